@@ -1,0 +1,46 @@
+# The two commands of the README, and the pieces they are made of.
+.PHONY: all deps build demo test test-release test-asan fuzz dll bench install clean
+
+JOBS ?= $(shell nproc)
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+demo: build
+	@./build/release/tools/tavrengrind-info
+
+dll: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@bash scripts/run-fuzz.sh build/fuzz
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+test-release: build
+	@ctest --preset release -j $(JOBS)
+
+# Everything, with the release run last so that its summary closes the output.
+test: dll fuzz test-asan test-release
+
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+
+install: build
+	@cmake --install build/release --prefix $(HOME)/.vst
+
+clean:
+	rm -rf build demo

@@ -1,0 +1,15 @@
+// Loading a shared library and finding a symbol in it: what a host does with the plug-in. Used
+// by the tools and tests that drive the built plug-in through its entry point.
+#pragma once
+
+#include <string>
+
+namespace tavren::platform {
+
+// Null when the library cannot be loaded; libraryError() then says why.
+void* openLibrary(const std::string& path);
+void* findSymbol(void* library, const char* name);
+void closeLibrary(void* library);
+std::string libraryError();
+
+} // namespace tavren::platform

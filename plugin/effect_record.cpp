@@ -1,0 +1,113 @@
+// The four functions of the host-facing record. Each checks its pointers, forwards to the
+// instance and runs inside a guard, so no fault reaches the host.
+#include "plugin/effect_record.h"
+#include "plugin/plugin_instance.h"
+#include "shield/guarded_call.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace tavren {
+
+namespace {
+
+// Records are never freed: a host may call through one after close. Each is also linked into a
+// process-wide list, so the memory stays reachable rather than leaked.
+struct RetainedRecord {
+    vst::AEffect effect;
+    RetainedRecord* next;
+};
+std::atomic<RetainedRecord*> retainedRecords{nullptr};
+
+PluginInstance* liveInstance(vst::AEffect* effect) {
+    return effect != nullptr ? static_cast<PluginInstance*>(effect->object) : nullptr;
+}
+
+// After a fault in the audio path: the block's input goes to the outputs, or silence without one.
+void faultPassThrough(const vst::AEffect* effect, float** inputs, float** outputs,
+                      std::int32_t frames) {
+    if (outputs == nullptr || effect->numOutputs <= 0 || frames <= 0) return;
+    float* out0 = outputs[0];
+    float* out1 = out0;
+    if (effect->numOutputs >= 2 && outputs[1] != nullptr) out1 = outputs[1];
+    const auto bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    if (inputs != nullptr && effect->numInputs >= 1 && inputs[0] != nullptr) {
+        const float* in0 = inputs[0];
+        const float* in1 = in0;
+        if (effect->numInputs >= 2 && inputs[1] != nullptr) in1 = inputs[1];
+        if (out0 != nullptr && out0 != in0) std::memmove(out0, in0, bytes);
+        if (out1 != nullptr && in1 != nullptr && out1 != in1 && out1 != out0)
+            std::memmove(out1, in1, bytes);
+        return;
+    }
+    if (out0 != nullptr) std::memset(out0, 0, bytes);
+    if (out1 != nullptr && out1 != out0) std::memset(out1, 0, bytes);
+}
+
+// [ui-thread]
+vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                               vst::intptr value, void* ptr, float opt) {
+    PluginInstance* instance = liveInstance(effect);
+    if (instance == nullptr) return 0;
+    vst::intptr result = 0;
+    shield::guardedCall(
+        "Dispatcher", [&] { result = instance->dispatch(effect, opcode, index, value, ptr, opt); });
+    return result;
+}
+
+// [audio-thread]
+void processReplacingCallback(vst::AEffect* effect, float** inputs, float** outputs,
+                              std::int32_t frames) {
+    PluginInstance* instance = liveInstance(effect);
+    if (instance == nullptr || outputs == nullptr || outputs[0] == nullptr || frames <= 0) return;
+    const bool completed = shield::guardedCall(
+        "ProcessReplacing", [&] { instance->processReplacing(inputs, outputs, frames); });
+    if (!completed) {
+        instance->shieldBypass.store(true, std::memory_order_relaxed);
+        faultPassThrough(effect, inputs, outputs, frames);
+    }
+}
+
+// [any thread]
+void setParameterCallback(vst::AEffect* effect, std::int32_t index, float value) {
+    PluginInstance* instance = liveInstance(effect);
+    if (instance == nullptr) return;
+    shield::guardedCall("SetParameter", [&] { instance->setParameter(index, value); });
+}
+
+// [any thread]
+float getParameterCallback(vst::AEffect* effect, std::int32_t index) {
+    PluginInstance* instance = liveInstance(effect);
+    if (instance == nullptr) return 0.0f;
+    float value = 0.0f;
+    if (!shield::guardedCall("GetParameter", [&] { value = instance->getParameter(index); }))
+        return 0.0f;
+    return value;
+}
+
+} // namespace
+
+vst::AEffect* newEffectRecord(PluginInstance* instance) {
+    auto* retained = new RetainedRecord{};
+    vst::AEffect& e = retained->effect;
+    std::memset(&e, 0, sizeof(e));
+    e.magic = vst::kEffectMagic;
+    e.dispatcher = dispatcherCallback;
+    e.process = processReplacingCallback;
+    e.setParameter = setParameterCallback;
+    e.getParameter = getParameterCallback;
+    e.numParams = kParamCount;
+    e.numInputs = PluginInstance::kNumInputs;
+    e.numOutputs = PluginInstance::kNumOutputs;
+    e.flags = vst::effFlagsHasEditor | vst::effFlagsCanReplacing | vst::effFlagsProgramChunks;
+    e.object = instance;
+    e.uniqueID = PluginInstance::kUniqueId;
+    e.version = PluginInstance::kVersion;
+    e.processReplacing = processReplacingCallback;
+    retained->next = retainedRecords.load(std::memory_order_relaxed);
+    while (!retainedRecords.compare_exchange_weak(retained->next, retained)) {
+    }
+    return &e;
+}
+
+} // namespace tavren

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the demo and the tests need.
+# Idempotent: asks apt only for what is missing, and says nothing when all is there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format
+  # libraries
+  libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxtst-dev
+  libcurl4-openssl-dev libssl-dev
+  # the Windows library and its tests
+  g++-mingw-w64-x86-64-posix mingw-w64 wine wine64
+  # window tests and the host test
+  xvfb xauth ardour
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# A fresh machine has no package lists yet; an update is cheap next to the install.
+$sudo apt-get update -q >/dev/null
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,42 @@
+// Loads the plug-in like a host and prints what a host sees: identity, parameters, programs and
+// the saved state.
+#include "dsp/params.h"
+#include "tools/host/hosted_plugin.h"
+
+#include <cstdio>
+
+using tavren::host::HostedPlugin;
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : tavren::host::defaultPluginPath();
+    HostedPlugin plugin(path);
+    if (!plugin.loaded()) {
+        std::fprintf(stderr, "tavrengrind-info: %s\n", plugin.error().c_str());
+        return 1;
+    }
+    const vst::AEffect* e = plugin.effect();
+    std::printf("Plug-in   %s\n", path.c_str());
+    std::printf("Name      %s\n", plugin.text(vst::effGetEffectName).c_str());
+    std::printf("Vendor    %s\n", plugin.text(vst::effGetVendorString).c_str());
+    std::printf("Product   %s\n", plugin.text(vst::effGetProductString).c_str());
+    std::printf("Version   %ld\n", static_cast<long>(plugin.dispatch(vst::effGetVendorVersion)));
+    std::printf("Unique ID %c%c%c%c, %d in, %d out, flags 0x%X\n", (e->uniqueID >> 24) & 0xFF,
+                (e->uniqueID >> 16) & 0xFF, (e->uniqueID >> 8) & 0xFF, e->uniqueID & 0xFF,
+                e->numInputs, e->numOutputs, static_cast<unsigned>(e->flags));
+
+    std::printf("\n%d parameters:\n", e->numParams);
+    for (int i = 0; i < e->numParams; ++i)
+        std::printf("  %2d  %-8s %-12s %-3s (%.6f)\n", i,
+                    plugin.text(vst::effGetParamName, i).c_str(),
+                    plugin.text(vst::effGetParamDisplay, i).c_str(),
+                    plugin.text(vst::effGetParamLabel, i).c_str(),
+                    static_cast<double>(plugin.getParameter(i)));
+
+    std::printf("\n%d programs:\n", e->numPrograms);
+    for (int i = 0; i < e->numPrograms; ++i)
+        std::printf("  %2d  %s\n", i, plugin.text(vst::effGetProgramNameIndexed, i).c_str());
+
+    const std::string state = plugin.chunk();
+    std::printf("\nState chunk (%zu bytes):\n%s\n", state.size(), state.c_str());
+    return 0;
+}
