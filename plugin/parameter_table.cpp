@@ -171,8 +171,9 @@ void parameterLabel(int index, const ParamValues& params, char* buffer) {
             break;
         }
     }
-    std::strncpy(buffer, label, 7);
-    buffer[7] = '\0';
+    std::size_t n = 0;
+    for (; n < 7 && label[n] != '\0'; ++n) buffer[n] = label[n];
+    buffer[n] = '\0';
 }
 
 void parameterDisplay(int index, const ParamValues& params, char16_t* buffer) {

@@ -35,7 +35,8 @@ HostedPlugin::HostedPlugin(const std::string& libraryPath, const char* entryName
         error_ = "cannot load " + libraryPath + ": " + platform::libraryError();
         return;
     }
-    auto entry = reinterpret_cast<VstPluginMainProc>(platform::findSymbol(library_, entryName));
+    entry_ = platform::findSymbol(library_, entryName);
+    auto entry = reinterpret_cast<VstPluginMainProc>(entry_);
     if (entry == nullptr) {
         error_ = std::string("no entry point ") + entryName + " in " + libraryPath;
         return;

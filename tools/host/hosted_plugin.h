@@ -29,6 +29,8 @@ public:
     bool loaded() const { return effect_ != nullptr; }
     const std::string& error() const { return error_; }
     vst::AEffect* effect() const { return effect_; }
+    // The exported entry point, for making further instances by hand.
+    void* entryPoint() const { return entry_; }
 
     vst::intptr dispatch(std::int32_t opcode, std::int32_t index = 0, vst::intptr value = 0,
                          void* ptr = nullptr, float opt = 0.0f);
@@ -52,6 +54,7 @@ private:
                                 vst::intptr value, void* ptr, float opt);
 
     void* library_ = nullptr;
+    void* entry_ = nullptr;
     vst::AEffect* effect_ = nullptr;
     bool closed_ = false;
     std::string error_;

@@ -1,0 +1,125 @@
+#include "editor/value_entry.h"
+#include "vst/aeffect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavren {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::string keys; // characters typed, one at a time
+    std::string text; // the entry's text afterwards
+    EntryResult last; // the result of the last key
+};
+
+TEST(ValueEntry, CharacterRules) {
+    const std::vector<KeyCase> cases = {
+        {"digits", "123", "123", entryChanged},
+        {"point first", ".", "0.", entryChanged},
+        {"minus then point", "-.", "-0.", entryChanged},
+        {"plus then point", "+.", "+0.", entryChanged},
+        {"sign replaces sign", "-3+", "+3", entryChanged},
+        {"sign goes in front", "12-", "-12", entryChanged},
+        {"second point swallowed", "1.2.", "1.2", entryChanged},
+        {"full text", "1234567890", "1234567890", entryChanged},
+        {"eleventh digit refused", "12345678901", "1234567890", entryChanged},
+        {"sign refused at ten", "1234567890-", "1234567890", entryChanged},
+        {"sign replaced at ten", "-123456789+", "+123456789", entryChanged},
+        {"point refused at ten", "1234567890.", "1234567890", entryChanged},
+        {"backspace", "12\b", "1", entryChanged},
+        {"backspace on empty", "\b", "", entryIgnored},
+        {"escape with text", "12\x1b", "", entryCancelled},
+        {"escape on empty", "\x1b", "", entryIgnored},
+        {"return on empty", "\r", "", entryIgnored},
+        {"return with text", "5\r", "5", entryCommit},
+        {"line feed with text", "5\n", "5", entryCommit},
+        {"letters ignored", "a", "", entryIgnored},
+        {"colon ignored", ":", "", entryIgnored},
+        {"comma ignored", ",", "", entryIgnored},
+        {"space ignored", " ", "", entryIgnored},
+        {"typed minus 12.5", "-12.5", "-12.5", entryChanged},
+    };
+    for (const KeyCase& c : cases) {
+        ValueEntry entry;
+        entry.arm(0);
+        EntryResult last = entryIgnored;
+        for (char key : c.keys) last = entry.keyChar(key, 1000);
+        EXPECT_EQ(entry.text, c.text) << c.name;
+        EXPECT_EQ(last, c.last) << c.name;
+    }
+}
+
+TEST(ValueEntry, NothingIsHandledWhileDisarmed) {
+    ValueEntry entry;
+    EXPECT_EQ(entry.keyChar('1', 10), entryIgnored);
+    EXPECT_EQ(entry.keyHost('1', 0, 10), entryIgnored);
+    EXPECT_EQ(entry.keyHost(0, vst::VKEY_NUMPAD0 + 5, 10), entryIgnored);
+    EXPECT_EQ(entry.keyWindows(0x31, 10), entryIgnored);
+    EXPECT_TRUE(entry.text.empty());
+}
+
+TEST(ValueEntry, TextExpiresAfterEightSecondsOfSilence) {
+    ValueEntry entry;
+    entry.arm(3);
+    entry.keyChar('4', 1000);
+    entry.expire(9000); // exactly 8 s: still there
+    EXPECT_EQ(entry.text, "4");
+    entry.expire(9001);
+    EXPECT_EQ(entry.text, "");
+    EXPECT_EQ(entry.lastKeyTick, 0u);
+    EXPECT_TRUE(entry.armed()) << "expiry keeps the knob armed";
+
+    entry.keyChar('7', 20000);
+    EXPECT_EQ(entry.keyChar('8', 29000), entryChanged) << "a key after expiry starts a new text";
+    EXPECT_EQ(entry.text, "8");
+}
+
+TEST(ValueEntry, RefusedKeysDoNotRefreshTheTime) {
+    ValueEntry entry;
+    entry.arm(0);
+    for (char c : std::string("1234567890")) entry.keyChar(c, 1000);
+    entry.keyChar('1', 5000); // refused: eleventh character
+    entry.expire(9500);
+    EXPECT_EQ(entry.text, "") << "the refused key at 5 s did not count as the last key";
+}
+
+TEST(ValueEntry, HostKeysMapToCharacters) {
+    struct HostKey {
+        int ch;
+        std::intptr_t vkey;
+    };
+    ValueEntry entry;
+    entry.arm(0);
+    const HostKey keys[] = {{0, vst::VKEY_SUBTRACT}, {0, vst::VKEY_NUMPAD0 + 1},
+                            {'2', 0},               {0, vst::VKEY_DECIMAL},
+                            {0, vst::VKEY_NUMPAD9}, {0, vst::VKEY_ADD}};
+    for (const HostKey& k : keys) EXPECT_EQ(entry.keyHost(k.ch, k.vkey, 100), entryChanged);
+    EXPECT_EQ(entry.text, "+12.9");
+    EXPECT_EQ(entry.keyHost(0, vst::VKEY_BACK, 100), entryChanged);
+    EXPECT_EQ(entry.text, "+12.");
+    EXPECT_EQ(entry.keyHost(0, vst::VKEY_RETURN, 100), entryCommit);
+    EXPECT_EQ(entry.keyHost(0, vst::VKEY_ENTER, 100), entryCommit);
+    EXPECT_EQ(entry.keyHost(200, 0, 100), entryIgnored) << "characters above 127 are ignored";
+    EXPECT_EQ(entry.keyHost(0, 99, 100), entryIgnored) << "an unknown key without a character";
+    EXPECT_EQ(entry.keyHost(0, vst::VKEY_ESCAPE, 100), entryCancelled);
+    EXPECT_EQ(entry.keyHost(0, vst::VKEY_ESCAPE, 100), entryIgnored);
+}
+
+TEST(ValueEntry, WindowsKeysMapToCharacters) {
+    ValueEntry entry;
+    entry.arm(0);
+    const int keys[] = {0xBD, 0x31, 0x62, 0xBE, 0x6E, 0x35, 0x6B};
+    for (int k : keys) entry.keyWindows(k, 100);
+    EXPECT_EQ(entry.text, "+12.5");
+    EXPECT_EQ(entry.keyWindows(0x41, 100), entryIgnored) << "letter A";
+    EXPECT_EQ(entry.keyWindows(0x0D, 100), entryCommit);
+    EXPECT_EQ(entry.keyWindows(0x08, 100), entryChanged);
+    EXPECT_EQ(entry.keyWindows(0x1B, 100), entryCancelled);
+}
+
+} // namespace
+} // namespace tavren
