@@ -12,4 +12,7 @@ void* findSymbol(void* library, const char* name);
 void closeLibrary(void* library);
 std::string libraryError();
 
+// The folder of the running program's file; empty when it cannot be found.
+std::string programFolder();
+
 } // namespace tavren::platform

@@ -1,6 +1,9 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 
 namespace tavren::platform {
 
@@ -19,6 +22,15 @@ void closeLibrary(void* library) {
 std::string libraryError() {
     const char* text = dlerror();
     return text != nullptr ? text : "";
+}
+
+std::string programFolder() {
+    char buffer[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0) return {};
+    const std::string path(buffer, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 } // namespace tavren::platform

@@ -3,15 +3,26 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <cstdlib>
-
 namespace tavren::platform {
 
+namespace {
+
+// The variable as the process environment holds it now (set by the parent or by this process),
+// not the copy the C run-time took at start.
+std::string environment(const char* name) {
+    const DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+    if (needed == 0) return {};
+    std::string value(needed, '\0');
+    const DWORD length = GetEnvironmentVariableA(name, value.data(), needed);
+    if (length == 0 || length >= needed) return {};
+    value.resize(length);
+    return value;
+}
+
+} // namespace
+
 std::string roamingFolder() {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetEnvironmentVariableA("APPDATA", buffer, sizeof(buffer));
-    if (length == 0 || length >= sizeof(buffer)) return {};
-    return std::string(buffer, length);
+    return environment("APPDATA");
 }
 
 std::string shellRoamingFolder() {
@@ -35,10 +46,19 @@ std::string ownModulePath() {
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCSTR>(&ownModulePath), &module))
         return {};
-    char buffer[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(module, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return {};
-    return std::string(buffer, length);
+    // GetModuleFileNameA cuts a longer path short without failing; grow until it fits.
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        if (buffer.size() >= 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 char pathSeparator() {

@@ -1,7 +1,6 @@
 #include "tests/abi/plugin_fixture.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/guarded_pages.h"
 
 #include <array>
 #include <cmath>
@@ -107,22 +106,19 @@ TEST_F(ChunkTest, ApplyReadsOnlyTheCountedBytes) {
 // The chunk's last byte is the last readable byte of the address space around it: any read past
 // the count faults.
 TEST_F(ChunkTest, ApplyNeverReadsPastTheCountAtAPageEnd) {
-    const long page = sysconf(_SC_PAGESIZE);
-    auto* base = static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(2 * page),
-                                         PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(base, MAP_FAILED);
-    ASSERT_EQ(mprotect(base + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+    platform::GuardedPages pages = platform::allocateGuardedPages(1);
+    ASSERT_NE(pages.data, nullptr);
     const std::string texts[] = {"TAVRENGRIND_V1:7:0.125,0.5", "TAVRENGRIND_V1:7", "TAVRENGRIND_V1:",
                                  "TAVRENGRIND_V1:7:0.125,   ", "TAVRENGRIND_V1:7:0.125,0.5e"};
     for (const std::string& text : texts) {
-        char* at = base + page - static_cast<long>(text.size());
+        char* at = pages.data + pages.size - text.size();
         std::memcpy(at, text.data(), text.size());
         EXPECT_EQ(plugin->dispatch(vst::effSetChunk, 0, static_cast<vst::intptr>(text.size()), at), 1)
             << text;
         EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 7) << text;
     }
     EXPECT_EQ(plugin->getParameter(Drive), 0.125f);
-    munmap(base, static_cast<std::size_t>(2 * page));
+    platform::releaseGuardedPages(pages);
 }
 
 TEST_F(ChunkTest, RoundTripRestoresEveryValueAndTheProgram) {

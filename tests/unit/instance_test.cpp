@@ -250,12 +250,7 @@ TEST(SessionAvailability, ConstructionCreatesTheVaultFolders) {
 }
 
 TEST(SessionAvailability, NoPerUserFolderMeansNoFileAndNoCrash) {
-    const char* savedHome = std::getenv("HOME");
-    const std::string home = savedHome != nullptr ? savedHome : "";
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = savedConfig != nullptr ? savedConfig : "";
-    unsetenv("HOME");
-    unsetenv("XDG_CONFIG_HOME");
+    test::NoRoamingFolder nowhere;
     PluginInstance* instance = new PluginInstance(nullptr);
     EXPECT_FALSE(instance->sessionAvailable);
     EXPECT_TRUE(shield::vaultSessionPath("TavrenGrind").empty());
@@ -264,8 +259,6 @@ TEST(SessionAvailability, NoPerUserFolderMeansNoFileAndNoCrash) {
     instance->storeSession();
     EXPECT_FALSE(instance->sessionAvailable);
     instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
-    if (savedHome != nullptr) setenv("HOME", home.c_str(), 1);
-    if (savedConfig != nullptr) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 }
 
 } // namespace

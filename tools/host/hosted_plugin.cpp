@@ -1,6 +1,7 @@
 #include "tools/host/hosted_plugin.h"
 
 #include "platform/library.h"
+#include "platform/paths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +137,9 @@ std::string defaultPluginPath() {
 #ifdef TAVREN_PLUGIN_PATH
     return TAVREN_PLUGIN_PATH;
 #else
-    return "TavrenGrind.so";
+    const std::string beside = std::string("TavrenGrind") + platform::kLibrarySuffix;
+    const std::string folder = platform::programFolder();
+    return folder.empty() ? beside : platform::joinPath(folder, beside);
 #endif
 }
 
