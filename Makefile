@@ -1,5 +1,6 @@
 # The two commands of the README, and the pieces they are made of.
-.PHONY: all deps build demo test test-release test-asan fuzz dll bench install clean
+.PHONY: all deps build demo test test-release test-asan test-windows windows-tests fuzz dll bench \
+        install clean
 
 JOBS ?= $(shell nproc)
 
@@ -19,6 +20,15 @@ dll: deps
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
+# The DLL with its test programs; CTest runs them under Wine in a prefix that the first test run
+# makes inside the build folder.
+windows-tests: deps
+	@cmake --preset windows-tests >/dev/null
+	@cmake --build --preset windows-tests -j $(JOBS)
+
+test-windows: windows-tests
+	@ctest --preset windows-tests -j $(JOBS)
+
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
@@ -33,7 +43,7 @@ test-release: build
 	@ctest --preset release -j $(JOBS)
 
 # Everything, with the release run last so that its summary closes the output.
-test: dll fuzz test-asan test-release
+test: dll fuzz test-asan test-windows test-release
 
 bench: deps
 	@cmake --preset bench >/dev/null

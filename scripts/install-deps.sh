@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxtst-dev
   libcurl4-openssl-dev libssl-dev
   # the Windows library and its tests
-  g++-mingw-w64-x86-64-posix mingw-w64 wine wine64
+  g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
   # window tests and the host test
   xvfb xauth ardour
 )

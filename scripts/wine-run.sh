@@ -5,7 +5,8 @@
 # for the one that makes it. The program's exit code is this script's exit code.
 set -euo pipefail
 
-prefix=$1
+# Wine wants the prefix as an absolute path.
+prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
@@ -23,10 +24,11 @@ if [ ! -f "$prefix/.tavren-ready" ]; then
     started=$(date +%s)
     wineboot -i >"$prefix.log" 2>&1
     wineserver -w
-    # Debian's Wine does not load the fonts it ships; the prefix gets its own copies.
+    # Debian's Wine does not load the fonts it ships (package fonts-wine); the prefix gets its
+    # own copies.
     fonts="$prefix/drive_c/windows/Fonts"
     mkdir -p "$fonts"
-    cp /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null || true
+    cp -L /usr/share/wine/fonts/*.ttf "$fonts/"
     touch "$prefix/.tavren-ready"
     echo "wine-run: made the prefix $prefix in $(($(date +%s) - started)) s" >&2
   fi

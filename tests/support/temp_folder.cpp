@@ -36,7 +36,8 @@ std::string uniqueSuffix() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
     std::string suffix(6, 'x');
-    for (char& c : suffix) c = kAlphabet[pick(random)];
+    for (char& c : suffix)
+        c = kAlphabet[pick(random)];
     return suffix;
 }
 

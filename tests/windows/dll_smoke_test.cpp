@@ -85,7 +85,8 @@ TEST(ControlWord, FlushToZeroInsideTheBlockAndTheHostsWordAfter) {
 
     constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
     const unsigned hostWord = _mm_getcsr();
-    ASSERT_EQ(hostWord & (kFlushToZero | kDenormalsAreZero), 0u) << "the host starts without either";
+    ASSERT_EQ(hostWord & (kFlushToZero | kDenormalsAreZero), 0u)
+        << "the host starts without either";
 
     std::vector<float> in(64, 1e-39f), left(64), right(64); // 1e-39 is denormal as a float
     float* inputs[2] = {in.data(), in.data()};
@@ -96,7 +97,8 @@ TEST(ControlWord, FlushToZeroInsideTheBlockAndTheHostsWordAfter) {
     EXPECT_EQ(csrDuringBlock & kFlushToZero, kFlushToZero);
     EXPECT_EQ(csrDuringBlock & kDenormalsAreZero, kDenormalsAreZero);
     EXPECT_EQ(_mm_getcsr(), hostWord) << "the host gets its own control word back";
-    for (float v : left) EXPECT_TRUE(std::isfinite(v));
+    for (float v : left)
+        EXPECT_TRUE(std::isfinite(v));
     e->dispatcher(e, vst::effClose, 0, 0, nullptr, 0.0f);
 }
 
