@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -16,6 +17,8 @@ namespace {
 
 using tavren::test::TempFolder;
 namespace fs = std::filesystem;
+
+constexpr double kTwoPi = 6.283185307179586;
 
 struct Outcome {
     int exitCode = -1;
@@ -77,9 +80,8 @@ void writeTone(const std::string& path, int format, int channels, int sampleRate
     std::vector<float> samples(static_cast<std::size_t>(frames * channels));
     for (sf_count_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            samples[static_cast<std::size_t>(i * channels + c)] =
-                static_cast<float>(0.5 * std::sin(2.0 * M_PI * (220.0 + 110.0 * c) *
-                                                  static_cast<double>(i) / sampleRate));
+            samples[static_cast<std::size_t>(i * channels + c)] = static_cast<float>(
+                0.5 * std::sin(kTwoPi * (220.0 + 110.0 * c) * static_cast<double>(i) / sampleRate));
     EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
     sf_close(file);
 }
@@ -277,6 +279,54 @@ TEST_F(RenderCli, RoundTripKeepsLengthAndRateAndWritesStereo) {
         expectPlayable(out);
         keepOnFailure(folder.file(c.output), std::string("render_roundtrip_") + c.output);
         EXPECT_FALSE(tavren::test::fileExists(folder.file(std::string(c.output) + ".part")));
+    }
+}
+
+struct BypassCase {
+    const char* what;
+    int channels;
+    int format;
+    std::vector<std::string> extra;
+};
+
+// Bypassed, the plug-in fades to the dry input within milliseconds: past that, every output
+// sample is the input sample of the same frame, which shows that no block is dropped, doubled
+// or shifted and that a mono file feeds both channels.
+TEST_F(RenderCli, BypassedRenderGivesBackTheInputSampleForSample) {
+    const std::vector<BypassCase> cases = {
+        {"mono", 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}},
+        {"stereo, odd blocks split by dives",
+         2,
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         {"--block", "77", "--dive-at", "0.1", "--dive-at", "0.10001", "--dive-at", "0.3"}},
+        {"stereo FLAC", 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {"--block", "4096"}},
+    };
+    constexpr int kRate = 44100;
+    constexpr sf_count_t kSettled = kRate / 20; // 50 ms, many times the bypass fade
+    for (const BypassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = (c.format & SF_FORMAT_FLAC) != 0 ? "in.flac" : "in.wav";
+        writeTone(folder.file(input), c.format, c.channels, kRate, 20000);
+        std::vector<std::string> args = {input, "--set", "Bypass=BYPASS", "-o", "out.wav"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome run = render(folder, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+
+        const Audio in = readAudio(folder.file(input));
+        const Audio out = readAudio(folder.file("out.wav"));
+        ASSERT_EQ(out.frames(), in.frames());
+        ASSERT_EQ(out.channels, 2);
+        float worst = 0.0f;
+        for (sf_count_t i = kSettled; i < in.frames(); ++i)
+            for (int ch = 0; ch < 2; ++ch) {
+                const float dry =
+                    in.samples[static_cast<std::size_t>(i * in.channels + ch % in.channels)];
+                const float wet = out.samples[static_cast<std::size_t>(i * 2 + ch)];
+                worst = std::max(worst, std::fabs(wet - dry));
+            }
+        EXPECT_LT(worst, 1e-4f);
+        keepOnFailure(folder.file("out.wav"), std::string("render_bypass_") + c.what[0] + ".wav");
+        fs::remove(folder.file(input));
     }
 }
 

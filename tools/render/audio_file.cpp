@@ -41,8 +41,7 @@ OutputFormat outputFormatFor(const std::string& path) {
 
 AudioFileReader::AudioFileReader(const std::string& path) : path_(path) {
     std::error_code error;
-    if (!fs::exists(path, error))
-        throw RenderError("cannot read " + path + ": no such file");
+    if (!fs::exists(path, error)) throw RenderError("cannot read " + path + ": no such file");
     if (fs::is_directory(path, error))
         throw RenderError("cannot read " + path + ": it is a folder");
     SF_INFO info{};

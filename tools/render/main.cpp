@@ -87,7 +87,9 @@ int run(int argc, const char* const* argv) {
     }
     const double audioSeconds = static_cast<double>(plan.frames) / plan.sampleRate;
     for (const double seconds : options.diveSeconds) {
-        const std::int64_t frame = std::llround(seconds * plan.sampleRate);
+        const double at = seconds * plan.sampleRate;
+        const std::int64_t frame =
+            at < static_cast<double>(plan.frames) ? std::llround(at) : plan.frames;
         if (frame >= plan.frames) {
             char text[128];
             std::snprintf(text, sizeof(text), "--dive-at %g: the audio ends at %.3f s", seconds,
