@@ -13,8 +13,16 @@ build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
+# The built-in loop through four factory programs, each with one dive late in the loop.
+DEMO_PROGRAMS := 0 5 13 22
 demo: build
-	@./build/release/tools/tavrengrind-info
+	@./build/release/tools/tavrengrind-info --brief
+	@mkdir -p demo
+	@for p in $(DEMO_PROGRAMS); do \
+	  ./build/release/tools/tavrengrind-render --program $$p --dive-at 8.276 -o demo/ || exit 1; \
+	done
+	@echo "The demo files are in $(CURDIR)/demo:"
+	@ls -1 demo/*.wav | sed 's/^/  /'
 
 dll: deps
 	@cmake --preset windows >/dev/null

@@ -172,7 +172,8 @@ void parameterLabel(int index, const ParamValues& params, char* buffer) {
         }
     }
     std::size_t n = 0;
-    for (; n < 7 && label[n] != '\0'; ++n) buffer[n] = label[n];
+    for (; n < 7 && label[n] != '\0'; ++n)
+        buffer[n] = label[n];
     buffer[n] = '\0';
 }
 

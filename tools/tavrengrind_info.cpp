@@ -1,14 +1,22 @@
 // Loads the plug-in like a host and prints what a host sees: identity, parameters, programs and
-// the saved state.
+// the saved state; with --brief the identity alone.
 #include "dsp/params.h"
 #include "tools/host/hosted_plugin.h"
 
 #include <cstdio>
+#include <cstring>
 
 using tavren::host::HostedPlugin;
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : tavren::host::defaultPluginPath();
+    bool brief = false;
+    std::string path = tavren::host::defaultPluginPath();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--brief") == 0)
+            brief = true;
+        else
+            path = argv[i];
+    }
     HostedPlugin plugin(path);
     if (!plugin.loaded()) {
         std::fprintf(stderr, "tavrengrind-info: %s\n", plugin.error().c_str());
@@ -23,6 +31,10 @@ int main(int argc, char** argv) {
     std::printf("Unique ID %c%c%c%c, %d in, %d out, flags 0x%X\n", (e->uniqueID >> 24) & 0xFF,
                 (e->uniqueID >> 16) & 0xFF, (e->uniqueID >> 8) & 0xFF, e->uniqueID & 0xFF,
                 e->numInputs, e->numOutputs, static_cast<unsigned>(e->flags));
+    if (brief) {
+        std::printf("          %d parameters, %d programs\n", e->numParams, e->numPrograms);
+        return 0;
+    }
 
     std::printf("\n%d parameters:\n", e->numParams);
     for (int i = 0; i < e->numParams; ++i)

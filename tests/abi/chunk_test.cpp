@@ -20,7 +20,8 @@ const std::string kFreshChunk =
 
 std::array<float, 26> parameters(host::HostedPlugin& plugin) {
     std::array<float, 26> values{};
-    for (int i = 0; i < 26; ++i) values[static_cast<std::size_t>(i)] = plugin.getParameter(i);
+    for (int i = 0; i < 26; ++i)
+        values[static_cast<std::size_t>(i)] = plugin.getParameter(i);
     return values;
 }
 
@@ -42,26 +43,46 @@ struct ApplyCase {
     const char* name;
     std::string text;
     bool accepted;
-    int program;                           // expected current program afterwards
+    int program;                            // expected current program afterwards
     std::vector<std::pair<int, float>> set; // parameters that must change, with their values
 };
 
 TEST_F(ChunkTest, ApplyToleratesDamageAfterThePrefix) {
     const std::vector<ApplyCase> cases = {
         {"one value", "TAVRENGRIND_V1:3:0.5,", true, 3, {{Drive, 0.5f}}},
-        {"unknown program", "TAVRENGRIND_V1:99:0.1,0.2,", true, 0, {{Drive, 0.1f}, {DrvMode, 0.2f}}},
+        {"unknown program",
+         "TAVRENGRIND_V1:99:0.1,0.2,",
+         true,
+         0,
+         {{Drive, 0.1f}, {DrvMode, 0.2f}}},
         {"program only", "TAVRENGRIND_V1:2", true, 2, {}},
-        {"clamped and unreadable", "TAVRENGRIND_V1:0:1.7,-3,abc,", true, 0,
+        {"clamped and unreadable",
+         "TAVRENGRIND_V1:0:1.7,-3,abc,",
+         true,
+         0,
          {{Drive, 1.0f}, {DrvMode, 0.0f}, {Gate, 0.0f}}},
         {"negative program", "TAVRENGRIND_V1:-1:0.25,", true, 0, {{Drive, 0.25f}}},
-        {"spaces and signs", "TAVRENGRIND_V1: +4: 0.75,\t+0.125,", true, 4,
+        {"spaces and signs",
+         "TAVRENGRIND_V1: +4: 0.75,\t+0.125,",
+         true,
+         4,
          {{Drive, 0.75f}, {DrvMode, 0.125f}}},
         {"no program number", "TAVRENGRIND_V1::0.3,", true, 0, {{Drive, 0.3f}}},
-        {"non-finite values", "TAVRENGRIND_V1:0:nan,inf,1e999,", true, 0,
+        {"non-finite values",
+         "TAVRENGRIND_V1:0:nan,inf,1e999,",
+         true,
+         0,
          {{Drive, 0.0f}, {DrvMode, 0.0f}, {Gate, 0.0f}}},
-        {"huge program number", "TAVRENGRIND_V1:99999999999999999999:0.4,", true, 0,
+        {"huge program number",
+         "TAVRENGRIND_V1:99999999999999999999:0.4,",
+         true,
+         0,
          {{Drive, 0.4f}}},
-        {"no comma after last", "TAVRENGRIND_V1:1:0.2,0.3", true, 1, {{Drive, 0.2f}, {DrvMode, 0.3f}}},
+        {"no comma after last",
+         "TAVRENGRIND_V1:1:0.2,0.3",
+         true,
+         1,
+         {{Drive, 0.2f}, {DrvMode, 0.3f}}},
         {"prefix only", "TAVRENGRIND_V1:", true, 0, {}},
         {"version 2", "TAVRENGRIND_V2:3:0.5,", false, 0, {}},
         {"lower case", "tavrengrind_v1:3:0.5,", false, 0, {}},
@@ -78,16 +99,19 @@ TEST_F(ChunkTest, ApplyToleratesDamageAfterThePrefix) {
         EXPECT_EQ(ok, c.accepted) << c.name;
         EXPECT_EQ(fresh.dispatch(vst::effGetProgram), c.program) << c.name;
         auto expected = before;
-        for (const auto& [index, value] : c.set) expected[static_cast<std::size_t>(index)] = value;
+        for (const auto& [index, value] : c.set)
+            expected[static_cast<std::size_t>(index)] = value;
         EXPECT_EQ(parameters(fresh), expected) << c.name;
     }
 }
 
 TEST_F(ChunkTest, ExtraValuesBeyondTheLastParameterAreIgnored) {
     std::string text = "TAVRENGRIND_V1:5:";
-    for (int i = 0; i < 40; ++i) text += "0.5,";
+    for (int i = 0; i < 40; ++i)
+        text += "0.5,";
     EXPECT_TRUE(plugin->setChunk(text));
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(plugin->getParameter(i), 0.5f);
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(plugin->getParameter(i), 0.5f);
     EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 5);
 }
 
@@ -108,12 +132,14 @@ TEST_F(ChunkTest, ApplyReadsOnlyTheCountedBytes) {
 TEST_F(ChunkTest, ApplyNeverReadsPastTheCountAtAPageEnd) {
     platform::GuardedPages pages = platform::allocateGuardedPages(1);
     ASSERT_NE(pages.data, nullptr);
-    const std::string texts[] = {"TAVRENGRIND_V1:7:0.125,0.5", "TAVRENGRIND_V1:7", "TAVRENGRIND_V1:",
-                                 "TAVRENGRIND_V1:7:0.125,   ", "TAVRENGRIND_V1:7:0.125,0.5e"};
+    const std::string texts[] = {"TAVRENGRIND_V1:7:0.125,0.5", "TAVRENGRIND_V1:7",
+                                 "TAVRENGRIND_V1:", "TAVRENGRIND_V1:7:0.125,   ",
+                                 "TAVRENGRIND_V1:7:0.125,0.5e"};
     for (const std::string& text : texts) {
         char* at = pages.data + pages.size - text.size();
         std::memcpy(at, text.data(), text.size());
-        EXPECT_EQ(plugin->dispatch(vst::effSetChunk, 0, static_cast<vst::intptr>(text.size()), at), 1)
+        EXPECT_EQ(plugin->dispatch(vst::effSetChunk, 0, static_cast<vst::intptr>(text.size()), at),
+                  1)
             << text;
         EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 7) << text;
     }
@@ -126,7 +152,8 @@ TEST_F(ChunkTest, RoundTripRestoresEveryValueAndTheProgram) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int trial = 0; trial < 50; ++trial) {
         plugin->dispatch(vst::effSetProgram, 0, trial % 30);
-        for (int i = 0; i < 26; ++i) plugin->setParameter(i, unit(random));
+        for (int i = 0; i < 26; ++i)
+            plugin->setParameter(i, unit(random));
         const auto saved = parameters(*plugin);
         const std::string chunk = plugin->chunk();
 

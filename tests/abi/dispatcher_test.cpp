@@ -56,12 +56,12 @@ TEST_F(DispatcherTest, NullPointersAreAnsweredWithoutWriting) {
         vst::intptr expected;
     };
     const Case cases[] = {
-        {vst::effSetProgramName, 0, 0, 1}, {vst::effGetProgramName, 0, 0, 1},
-        {vst::effGetParamLabel, 0, 0, 1},  {vst::effGetParamDisplay, 0, 0, 1},
-        {vst::effGetParamName, 0, 0, 1},   {vst::effEditGetRect, 0, 0, 1},
-        {vst::effGetChunk, 0, 0, 0},       {vst::effSetChunk, 0, 251, 0},
-        {vst::effProcessEvents, 0, 0, 1},  {vst::effGetProgramNameIndexed, 3, 0, 1},
-        {vst::effGetEffectName, 0, 0, 0},  {vst::effGetVendorString, 0, 0, 0},
+        {vst::effSetProgramName, 0, 0, 1},   {vst::effGetProgramName, 0, 0, 1},
+        {vst::effGetParamLabel, 0, 0, 1},    {vst::effGetParamDisplay, 0, 0, 1},
+        {vst::effGetParamName, 0, 0, 1},     {vst::effEditGetRect, 0, 0, 1},
+        {vst::effGetChunk, 0, 0, 0},         {vst::effSetChunk, 0, 251, 0},
+        {vst::effProcessEvents, 0, 0, 1},    {vst::effGetProgramNameIndexed, 3, 0, 1},
+        {vst::effGetEffectName, 0, 0, 0},    {vst::effGetVendorString, 0, 0, 0},
         {vst::effGetProductString, 0, 0, 0}, {vst::effCanDo, 0, 0, 0},
     };
     for (const Case& c : cases)
@@ -75,10 +75,17 @@ TEST_F(DispatcherTest, CanDoMatchesExactly) {
         vst::intptr expected;
     };
     const Case cases[] = {
-        {"receiveVstEvents", 1},      {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1},
-        {"conformsToWindowRules", 1}, {"bypass", 1},              {"bypas", 0},
-        {"Bypass", 0},                {"bypassx", 0},             {"sendVstEvents", 0},
-        {"", 0},                      {"receiveVstEvent", 0},
+        {"receiveVstEvents", 1},
+        {"receiveVstMidiEvent", 1},
+        {"receiveVstTimeInfo", 1},
+        {"conformsToWindowRules", 1},
+        {"bypass", 1},
+        {"bypas", 0},
+        {"Bypass", 0},
+        {"bypassx", 0},
+        {"sendVstEvents", 0},
+        {"", 0},
+        {"receiveVstEvent", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plugin->dispatch(vst::effCanDo, 0, 0, const_cast<char*>(c.text)), c.expected)

@@ -95,7 +95,8 @@ TEST_F(ParameterDisplayTest, HostNamesInOrder) {
                            "DiveSpd", "DiveSyn", "DiveCrv", "DiveLnk", "Sub1Oct", "Sub2Oct",
                            "OctUp",   "CutHz",   "Reso",    "FltMode", "SubKeep", "Mix",
                            "Output",  "Bypass"};
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(plugin->text(vst::effGetParamName, i), names[i]);
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(plugin->text(vst::effGetParamName, i), names[i]);
 }
 
 } // namespace

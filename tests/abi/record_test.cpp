@@ -43,12 +43,12 @@ TEST_F(RecordTest, MainIsTheSameEntryPoint) {
 }
 
 TEST_F(RecordTest, ParametersStartAtProgramZero) {
-    const float expected[26] = {0.68f,      1.0f / 3.0f, 0.25f, 0.58f, 0.530261f, 0.339838f,
-                                0.14f,      0.15f,       0.5f,  0.0f,  0.0f,      1.0f / 6.0f,
-                                0.563705f,  0.0f,        0.35f, 0.85f, 0.48f,     0.18f,
-                                0.15f,      0.887955f,   0.36f, 0.0f,  0.65f,     1.0f,
-                                0.6f,       0.0f};
-    for (int i = 0; i < 26; ++i) EXPECT_NEAR(plugin->getParameter(i), expected[i], 1e-6) << i;
+    const float expected[26] = {0.68f, 1.0f / 3.0f, 0.25f, 0.58f, 0.530261f,   0.339838f, 0.14f,
+                                0.15f, 0.5f,        0.0f,  0.0f,  1.0f / 6.0f, 0.563705f, 0.0f,
+                                0.35f, 0.85f,       0.48f, 0.18f, 0.15f,       0.887955f, 0.36f,
+                                0.0f,  0.65f,       1.0f,  0.6f,  0.0f};
+    for (int i = 0; i < 26; ++i)
+        EXPECT_NEAR(plugin->getParameter(i), expected[i], 1e-6) << i;
 }
 
 TEST_F(RecordTest, ParameterStoresClampAndIgnoreBadIndices) {
@@ -59,8 +59,8 @@ TEST_F(RecordTest, ParameterStoresClampAndIgnoreBadIndices) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0, 1.7f, 1.0f},   {0, -3.0f, 0.0f},  {3, std::nanf(""), 0.0f}, {4, inf, 0.0f},
-        {5, -inf, 0.0f},   {6, 0.25f, 0.25f}, {25, 0.5f, 0.5f},         {7, -0.0f, 0.0f},
+        {0, 1.7f, 1.0f}, {0, -3.0f, 0.0f},  {3, std::nanf(""), 0.0f}, {4, inf, 0.0f},
+        {5, -inf, 0.0f}, {6, 0.25f, 0.25f}, {25, 0.5f, 0.5f},         {7, -0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         plugin->setParameter(c.index, c.value);
@@ -70,12 +70,14 @@ TEST_F(RecordTest, ParameterStoresClampAndIgnoreBadIndices) {
     }
 
     std::vector<float> before(26);
-    for (int i = 0; i < 26; ++i) before[static_cast<std::size_t>(i)] = plugin->getParameter(i);
+    for (int i = 0; i < 26; ++i)
+        before[static_cast<std::size_t>(i)] = plugin->getParameter(i);
     for (int bad : {26, -1, 1000, std::numeric_limits<int>::min()}) {
         plugin->setParameter(bad, 0.5f);
         EXPECT_EQ(plugin->getParameter(bad), 0.0f) << bad;
     }
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(plugin->getParameter(i), before[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(plugin->getParameter(i), before[static_cast<std::size_t>(i)]);
     EXPECT_TRUE(plugin->requests.empty()) << "the host's own stores are never echoed back";
 }
 
@@ -150,7 +152,8 @@ TEST(RecordWithoutHost, WorksWithANullHostCallback) {
     float* inputs[2] = {in.data(), in.data()};
     float* outputs[2] = {left.data(), right.data()};
     e->processReplacing(e, inputs, outputs, 32); // tempo falls back to 120 without a host
-    for (float v : left) EXPECT_TRUE(std::isfinite(v));
+    for (float v : left)
+        EXPECT_TRUE(std::isfinite(v));
     EXPECT_EQ(e->dispatcher(e, vst::effClose, 0, 0, nullptr, 0.0f), 1);
 }
 

@@ -41,13 +41,16 @@ protected:
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
     float param(int index) const { return effect->getParameter(effect, index); }
-    std::string vaultText() const { return test::readFile(shield::vaultSessionPath("TavrenGrind")); }
+    std::string vaultText() const {
+        return test::readFile(shield::vaultSessionPath("TavrenGrind"));
+    }
 
     // Arms the value entry on a parameter as a click on its knob does, then types the text and
     // Return through the host's key path.
     vst::intptr typeValue(int index, const std::string& text) {
         instance->editor.valueEntry.arm(index);
-        for (char c : text) dispatch(vst::effEditKeyDown, c, 0);
+        for (char c : text)
+            dispatch(vst::effEditKeyDown, c, 0);
         return dispatch(vst::effEditKeyDown, 0, vst::VKEY_RETURN);
     }
 
@@ -67,8 +70,8 @@ TEST_F(InstanceTest, TypedValuesCommitInDisplayUnits) {
         {Rate, "6800", 0.339838f},
         {Rate, "50000", 0.0f}, // clamped to 44100 Hz
         {Rate, "44100", 0.0f},
-        {Gate, "0", 0.0f},     // OFF
-        {Gate, "-71", 0.02f},  // the lowest threshold that is not OFF
+        {Gate, "0", 0.0f},    // OFF
+        {Gate, "-71", 0.02f}, // the lowest threshold that is not OFF
         {Gate, "-80", 0.0f},
         {Gate, "5", 1.0f},
         {Drive, "120", 1.0f},
@@ -76,7 +79,7 @@ TEST_F(InstanceTest, TypedValuesCommitInDisplayUnits) {
         {Drive, "42", 0.42f},
         {PreTone, "-50", 0.25f},
         {Bits, "6.5", 0.530261f},
-        {Bits, "0", 1.0f},     // below one bit clamps to one bit
+        {Bits, "0", 1.0f}, // below one bit clamps to one bit
         {Output, "-3", 0.5f},
         {DiveSpd, "1400", 0.853886f},
         {CutHz, "60", 0.0f},
@@ -104,15 +107,15 @@ TEST_F(InstanceTest, UnusableTextsEndTheEntryAndChangeNothing) {
         const float before = param(Drive);
         hostRequests.clear();
         instance->editor.valueEntry.arm(Drive);
-        for (const char* p = text; *p != '\0'; ++p) dispatch(vst::effEditKeyDown, *p, 0);
+        for (const char* p = text; *p != '\0'; ++p)
+            dispatch(vst::effEditKeyDown, *p, 0);
         const vst::intptr used = dispatch(vst::effEditKeyDown, 0, vst::VKEY_RETURN);
         EXPECT_EQ(used, *text != '\0' ? 1 : 0) << '"' << text << '"';
         EXPECT_EQ(param(Drive), before);
         EXPECT_TRUE(hostRequests.empty());
         EXPECT_TRUE(instance->editor.valueEntry.text.empty());
     }
-    EXPECT_FALSE(test::fileExists(shield::vaultSessionPath("TavrenGrind")) &&
-                 !vaultText().empty());
+    EXPECT_FALSE(test::fileExists(shield::vaultSessionPath("TavrenGrind")) && !vaultText().empty());
 }
 
 TEST_F(InstanceTest, ChoiceParametersCannotBeTyped) {
@@ -183,7 +186,8 @@ TEST_F(InstanceTest, NoteOnsRequestOneDive) {
         {"position 129", {{0x90, 100, vst::kVstMidiType}}, 128, false},
     };
     for (const Case& c : cases) {
-        std::vector<vst::VstMidiEvent> events(static_cast<std::size_t>(c.position) + c.notes.size());
+        std::vector<vst::VstMidiEvent> events(static_cast<std::size_t>(c.position) +
+                                              c.notes.size());
         for (auto& e : events) {
             e.type = vst::kVstMidiType;
             e.byteSize = sizeof(e);
@@ -211,9 +215,9 @@ TEST_F(InstanceTest, SampleRateOutsideTheRangeFallsBack) {
         float rate;
         float accepted;
     };
-    const Case cases[] = {{48000.0f, 48000.0f},  {4000.0f, 44100.0f},   {500000.0f, 44100.0f},
-                          {std::nanf(""), 44100.0f}, {8000.0f, 8000.0f}, {384000.0f, 384000.0f},
-                          {7999.0f, 44100.0f},   {-48000.0f, 44100.0f}};
+    const Case cases[] = {{48000.0f, 48000.0f},      {4000.0f, 44100.0f},  {500000.0f, 44100.0f},
+                          {std::nanf(""), 44100.0f}, {8000.0f, 8000.0f},   {384000.0f, 384000.0f},
+                          {7999.0f, 44100.0f},       {-48000.0f, 44100.0f}};
     for (const Case& c : cases) {
         instance->idle.store(false);
         instance->silentBlockCount.store(5);

@@ -47,7 +47,8 @@ TEST(ValueEntry, CharacterRules) {
         ValueEntry entry;
         entry.arm(0);
         EntryResult last = entryIgnored;
-        for (char key : c.keys) last = entry.keyChar(key, 1000);
+        for (char key : c.keys)
+            last = entry.keyChar(key, 1000);
         EXPECT_EQ(entry.text, c.text) << c.name;
         EXPECT_EQ(last, c.last) << c.name;
     }
@@ -81,7 +82,8 @@ TEST(ValueEntry, TextExpiresAfterEightSecondsOfSilence) {
 TEST(ValueEntry, RefusedKeysDoNotRefreshTheTime) {
     ValueEntry entry;
     entry.arm(0);
-    for (char c : std::string("1234567890")) entry.keyChar(c, 1000);
+    for (char c : std::string("1234567890"))
+        entry.keyChar(c, 1000);
     entry.keyChar('1', 5000); // refused: eleventh character
     entry.expire(9500);
     EXPECT_EQ(entry.text, "") << "the refused key at 5 s did not count as the last key";
@@ -94,10 +96,11 @@ TEST(ValueEntry, HostKeysMapToCharacters) {
     };
     ValueEntry entry;
     entry.arm(0);
-    const HostKey keys[] = {{0, vst::VKEY_SUBTRACT}, {0, vst::VKEY_NUMPAD0 + 1},
-                            {'2', 0},               {0, vst::VKEY_DECIMAL},
-                            {0, vst::VKEY_NUMPAD9}, {0, vst::VKEY_ADD}};
-    for (const HostKey& k : keys) EXPECT_EQ(entry.keyHost(k.ch, k.vkey, 100), entryChanged);
+    const HostKey keys[] = {
+        {0, vst::VKEY_SUBTRACT}, {0, vst::VKEY_NUMPAD0 + 1}, {'2', 0},
+        {0, vst::VKEY_DECIMAL},  {0, vst::VKEY_NUMPAD9},     {0, vst::VKEY_ADD}};
+    for (const HostKey& k : keys)
+        EXPECT_EQ(entry.keyHost(k.ch, k.vkey, 100), entryChanged);
     EXPECT_EQ(entry.text, "+12.9");
     EXPECT_EQ(entry.keyHost(0, vst::VKEY_BACK, 100), entryChanged);
     EXPECT_EQ(entry.text, "+12.");
@@ -113,7 +116,8 @@ TEST(ValueEntry, WindowsKeysMapToCharacters) {
     ValueEntry entry;
     entry.arm(0);
     const int keys[] = {0xBD, 0x31, 0x62, 0xBE, 0x6E, 0x35, 0x6B};
-    for (int k : keys) entry.keyWindows(k, 100);
+    for (int k : keys)
+        entry.keyWindows(k, 100);
     EXPECT_EQ(entry.text, "+12.5");
     EXPECT_EQ(entry.keyWindows(0x41, 100), entryIgnored) << "letter A";
     EXPECT_EQ(entry.keyWindows(0x0D, 100), entryCommit);

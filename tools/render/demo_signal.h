@@ -1,0 +1,60 @@
+// The built-in demo: a two-bar drum-and-bass loop at 174 BPM made in code — kick, snare, hats,
+// a reese bass over a sine sub — so that the renderer has something to show without a file.
+// The same sample rate always gives the same samples.
+#pragma once
+
+#include <cstdint>
+
+namespace tavren::render {
+
+constexpr double kDemoTempoBpm = 174.0;
+constexpr int kDemoBars = 8;
+
+// The default demo length: eight bars of four beats.
+inline double demoSeconds() {
+    return kDemoBars * 4 * 60.0 / kDemoTempoBpm;
+}
+
+class DemoSignal {
+public:
+    explicit DemoSignal(double sampleRate);
+
+    // Writes the next frames of the loop, one channel each.
+    void fill(float* left, float* right, int frames) noexcept;
+
+private:
+    struct Voice {
+        double age = 1e9; // seconds since the last hit
+        float velocity = 0.0f;
+    };
+    struct OnePole {
+        float state = 0.0f;
+        float coeff = 0.0f;
+        float lowpass(float x) noexcept { return state += (x - state) * coeff; }
+    };
+
+    void startStep(std::int64_t step) noexcept;
+    float noise() noexcept;
+    float kick() const noexcept;
+    float snare(float white) noexcept;
+    float hat(float white) noexcept;
+
+    double sampleRate_;
+    double framesPerStep_;
+    std::int64_t frame_ = 0;
+    std::int64_t step_ = -1;
+    std::uint32_t noiseState_ = 0x2545F491u;
+
+    Voice kick_, snare_, hat_;
+    bool hatOpen_ = false;
+    float hatPan_ = 0.0f;
+    OnePole snareBody_, hatLow_;
+
+    double bassHz_ = 0.0;
+    double sawPhase_[2] = {0.0, 0.37};
+    double subPhase_ = 0.0;
+    OnePole bassTone_[2];
+    double wobblePhase_ = 0.0;
+};
+
+} // namespace tavren::render
