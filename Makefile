@@ -34,7 +34,8 @@ windows-tests: deps
 	@cmake --preset windows-tests >/dev/null
 	@cmake --build --preset windows-tests -j $(JOBS)
 
-test-windows: windows-tests
+# The Linux release build is the reference the Windows engine output is compared with.
+test-windows: windows-tests build
 	@ctest --preset windows-tests -j $(JOBS)
 
 fuzz: deps
