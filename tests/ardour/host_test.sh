@@ -39,7 +39,8 @@ export XDG_CACHE_HOME=$work/cache
 export XDG_DATA_HOME=$work/data
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 # The session finds the plug-in where it was built.
-export LXVST_PATH=$(dirname "$plugin")
+LXVST_PATH=$(dirname "$plugin")
+export LXVST_PATH
 # A sanitizer build of the plug-in brings its runtime along when Ardour opens it. Preloading the
 # runtime instead makes Ardour hang in its start-up, so the late runtime is accepted as it is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
@@ -73,7 +74,7 @@ saved_chunk() {
 }
 
 started=$SECONDS
-echo "Ardour $(ardour7-lua --version 2>/dev/null | head -n 1), plug-in $plugin"
+echo "host $(ardour7-lua --version 2>/dev/null | head -n 1), plug-in $plugin"
 
 # 1. Ardour lists only plug-ins from its scan cache, so the scanner runs first. It exits 0 even
 #    when the plug-in fails to load; its own report and the cache file tell.
