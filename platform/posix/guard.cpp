@@ -1,8 +1,8 @@
 // Guards on Linux: handlers for the fault signals run on a per-thread alternate stack, so that
-// even a stack overflow can be handled; a fault inside a guard is reported there, then the
-// handler rewrites the interrupted context so that the thread resumes in a small trampoline on
-// its own stack, which jumps back to the guard. Leaving the handler through sigreturn (rather
-// than jumping out of it) keeps the signal mask and the sanitizers' view of the stack right.
+// even a stack overflow can be handled; a fault inside a guard is reported there, on the
+// faulting thread with its stack still intact, and the handler then jumps back to the guard's
+// sigsetjmp point. The handler leaves the signal mask as it found it (see installHandlers), so
+// the jump needs no mask saved or restored, which keeps the per-call cost to a few stores.
 //
 // What is allocated when:
 // - once per process, on the first guarded call: the five signal handlers and a thread key;
@@ -38,14 +38,11 @@ constexpr std::size_t kAltStackBytes = 64 * 1024;
 constexpr std::size_t kForeignAltStackMinimum = 32 * 1024;
 // A fault this close to the stack's end or to the stack pointer is the stack running out.
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
-// Room left between the guard's own frame and the trampoline's stack.
-constexpr std::uintptr_t kResumeStackMargin = 256;
 
 struct GuardFrame {
     const char* component = nullptr;
     FaultReport report = nullptr;
     GuardFrame* previous = nullptr;
-    std::uintptr_t resumeStack = 0;
     volatile sig_atomic_t reporting = 0; // a report is running for this frame
     std::fenv_t floatEnvironment{};
     sigjmp_buf jump;
@@ -175,31 +172,6 @@ std::uintptr_t faultAddress(int signal, const siginfo_t* info, const void* conte
     return address;
 }
 
-[[noreturn]] void resumeGuard(GuardFrame* frame) {
-    siglongjmp(frame->jump, 1);
-}
-
-// Makes the interrupted thread continue in resumeGuard(frame) on the stack just below the
-// guard's frame, once the handler has returned.
-void resumeAtGuard(void* context, GuardFrame* frame) {
-    auto* uc = static_cast<ucontext_t*>(context);
-    const std::uintptr_t stack = (frame->resumeStack - kResumeStackMargin) & ~std::uintptr_t{15};
-#if defined(__x86_64__)
-    uc->uc_mcontext.gregs[REG_RIP] = reinterpret_cast<greg_t>(&resumeGuard);
-    uc->uc_mcontext.gregs[REG_RDI] = reinterpret_cast<greg_t>(frame);
-    // As if called: the return-address slot makes the stack 16-byte aligned at the call.
-    uc->uc_mcontext.gregs[REG_RSP] = static_cast<greg_t>(stack - 8);
-#elif defined(__aarch64__)
-    uc->uc_mcontext.pc = reinterpret_cast<std::uintptr_t>(&resumeGuard);
-    uc->uc_mcontext.regs[0] = reinterpret_cast<std::uintptr_t>(frame);
-    uc->uc_mcontext.sp = stack;
-#else
-    (void)uc;
-    (void)stack;
-    siglongjmp(frame->jump, 1);
-#endif
-}
-
 // A fault nobody of ours asked for: it goes where it would have gone without the plug-in.
 void forwardFault(int signal, siginfo_t* info, void* context) {
     const int slot = signalSlot(signal);
@@ -250,8 +222,8 @@ void onFaultSignal(int signal, siginfo_t* info, void* context) {
         frame->reporting = 1;
         frame->report(frame->component, fault);
     }
-    resumeAtGuard(context, frame);
     errno = savedErrno;
+    siglongjmp(frame->jump, 1);
 }
 
 void installHandlers() {
@@ -261,7 +233,7 @@ void installHandlers() {
     action.sa_sigaction = &onFaultSignal;
     sigemptyset(&action.sa_mask);
     // SA_NODEFER with an empty mask: the handler runs with the thread's own mask, so a fault
-    // inside the report can be caught again and the trampoline needs no mask restored.
+    // inside the report can be caught again and the jump out needs no mask restored.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kFaultSignals[i], &action, &previousActions[i]);
@@ -324,10 +296,7 @@ void reportCppException(GuardFrame& frame) {
     if (frame.report != nullptr) frame.report(frame.component, fault);
 }
 
-// A frame of its own below the guard's: its address is where the trampoline's stack starts.
-[[gnu::noinline]] bool enterBody(GuardFrame& frame, GuardBody body, void* context) {
-    frame.resumeStack = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+bool enterBody(GuardFrame& frame, GuardBody body, void* context) {
     try {
         body(context);
         return true;
