@@ -1,8 +1,8 @@
 // Guards on Windows, built for mingw-w64's g++, which has no __try/__except: a vectored
 // exception handler sees a fault first; for a thread inside a guard it reports the fault (before
 // anything is unwound) and redirects the thread to a trampoline on its own stack, which jumps
-// back to the guard's setjmp point. A stack overflow's guard page is restored once the thread
-// is back in the guard's frame.
+// back to the guard's setjmp point. A stack overflow's guard page is restored, and the overflow
+// reported, once the thread is back in the guard's frame.
 //
 // What is allocated when:
 // - once per process, on the first guarded call: the exception handler, a fiber-local slot, and
@@ -40,6 +40,7 @@ struct GuardFrame {
     std::uintptr_t resumeStack = 0;
     volatile LONG reporting = 0;
     bool stackOverflow = false;
+    FaultRecord pendingFault;
     std::fenv_t floatEnvironment{};
     jmp_buf jump;
 };
@@ -80,9 +81,14 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
     fault.code = code;
     fault.address = reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress);
     fault.threadId = GetCurrentThreadId();
-    if (code == kStackOverflowCode) frame->stackOverflow = true;
-    // A fault inside the report comes back here with the same frame: dropped, not reported.
-    if (frame->report != nullptr && frame->reporting == 0) {
+    if (code == kStackOverflowCode) {
+        // What is left of an overflowed stack may be a single page, too little for the report:
+        // it is made once the thread is back in the guard's frame (nothing has been unwound by
+        // then either; the abandoned frames are simply left behind).
+        frame->stackOverflow = true;
+        frame->pendingFault = fault;
+    } else if (frame->report != nullptr && frame->reporting == 0) {
+        // A fault inside the report comes back here with the same frame: dropped, not reported.
         frame->reporting = 1;
         frame->report(frame->component, fault);
     }
@@ -125,6 +131,21 @@ void reportCppException(GuardFrame& frame) {
     if (frame.report != nullptr) frame.report(frame.component, fault);
 }
 
+// The report of a stack overflow, guarded in turn: a fault inside it is dropped.
+void reportStackOverflow(GuardFrame& frame) {
+    if (frame.report == nullptr) return;
+    struct Pending {
+        GuardFrame* frame;
+    } pending{&frame};
+    runGuarded(
+        nullptr,
+        [](void* context) {
+            GuardFrame& overflowed = *static_cast<Pending*>(context)->frame;
+            overflowed.report(overflowed.component, overflowed.pendingFault);
+        },
+        &pending, nullptr);
+}
+
 // A frame of its own below the guard's: its address is where the trampoline's stack starts.
 [[gnu::noinline]] bool enterBody(GuardFrame& frame, GuardBody body, void* context) {
     frame.resumeStack = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -164,8 +185,11 @@ bool runGuarded(const char* component, GuardBody body, void* context, FaultRepor
     // A null frame: the jump back restores registers only and unwinds nothing.
     if (_setjmp(frame.jump, nullptr) != 0) {
         state->innermost = frame.previous;
-        if (frame.stackOverflow) _resetstkoflw();
         std::fesetenv(&frame.floatEnvironment);
+        if (frame.stackOverflow) {
+            _resetstkoflw();
+            reportStackOverflow(frame);
+        }
         return false;
     }
     state->innermost = &frame;
