@@ -32,11 +32,11 @@ volatile int* volatile nowhere = nullptr;
 volatile int divisor = 0;
 volatile int recursionLimit = -1;
 
-[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void touchNowhere() {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void touchNowhere() {
     *nowhere = 1;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int divideByZero() {
+__attribute__((noinline, no_sanitize("undefined"))) int divideByZero() {
     const int d = divisor;
     return 1000 / d;
 }

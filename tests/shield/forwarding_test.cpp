@@ -15,11 +15,11 @@ namespace {
 volatile int* volatile nowhere = nullptr;
 volatile int divisor = 0;
 
-[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void writeNowhere() {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeNowhere() {
     *nowhere = 7;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void divideByZero() {
+__attribute__((noinline, no_sanitize("undefined"))) void divideByZero() {
     const int d = divisor;
     divisor = 100 / d;
 }

@@ -35,11 +35,11 @@ volatile int* volatile nowhere = nullptr;
 volatile int divisor = 0;
 volatile int depthLimit = -1;
 
-[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void writeNowhere() {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeNowhere() {
     *nowhere = 7;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int divideByZero() {
+__attribute__((noinline, no_sanitize("undefined"))) int divideByZero() {
     const int d = divisor;
     return 100 / d;
 }
