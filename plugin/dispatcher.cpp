@@ -124,6 +124,10 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
             copyBounded(text, programs[static_cast<std::size_t>(index)].name.c_str(),
                         vst::kMaxProgNameLen);
         return 1;
+    case vst::effCanBeAutomated:
+        // Every parameter is automatable; a host that asks (and some refuse automation when
+        // told 0) must hear so.
+        return index >= 0 && index < kParamCount ? 1 : 0;
     case vst::effGetPlugCategory:
         return vst::kPlugCategEffect;
     case vst::effGetEffectName:

@@ -2,6 +2,7 @@
 // instance and runs inside a guard, so no fault reaches the host.
 #include "plugin/effect_record.h"
 #include "plugin/plugin_instance.h"
+#include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
 
 #include <atomic>
@@ -50,9 +51,11 @@ vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::i
     PluginInstance* instance = liveInstance(effect);
     if (instance == nullptr) return 0;
     vst::intptr result = 0;
-    shield::guardedCall(
-        "Dispatcher", [&] { result = instance->dispatch(effect, opcode, index, value, ptr, opt); });
-    return result;
+    const bool completed = shield::guardedCall("Dispatcher", [&] {
+        TAVREN_FAULT_POINT(Dispatcher);
+        result = instance->dispatch(effect, opcode, index, value, ptr, opt);
+    });
+    return completed ? result : 0;
 }
 
 // [audio-thread]
@@ -72,7 +75,10 @@ void processReplacingCallback(vst::AEffect* effect, float** inputs, float** outp
 void setParameterCallback(vst::AEffect* effect, std::int32_t index, float value) {
     PluginInstance* instance = liveInstance(effect);
     if (instance == nullptr) return;
-    shield::guardedCall("SetParameter", [&] { instance->setParameter(index, value); });
+    shield::guardedCall("SetParameter", [&] {
+        TAVREN_FAULT_POINT(SetParameter);
+        instance->setParameter(index, value);
+    });
 }
 
 // [any thread]
@@ -80,9 +86,11 @@ float getParameterCallback(vst::AEffect* effect, std::int32_t index) {
     PluginInstance* instance = liveInstance(effect);
     if (instance == nullptr) return 0.0f;
     float value = 0.0f;
-    if (!shield::guardedCall("GetParameter", [&] { value = instance->getParameter(index); }))
-        return 0.0f;
-    return value;
+    const bool completed = shield::guardedCall("GetParameter", [&] {
+        TAVREN_FAULT_POINT(GetParameter);
+        value = instance->getParameter(index);
+    });
+    return completed ? value : 0.0f;
 }
 
 } // namespace

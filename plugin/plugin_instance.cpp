@@ -6,6 +6,7 @@
 #include "plugin/parameter_table.h"
 #include "plugin/state_chunk.h"
 #include "shield/crash_vault.h"
+#include "shield/fault_hook.h"
 
 #include <charconv>
 #include <cmath>
@@ -153,6 +154,7 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, std::int3
         return;
     }
     const double tempo = requestTempo(hostCallback, effect);
+    TAVREN_FAULT_POINT(Engine);
     engine.processBlock(inputs, outputs, frames, params, tempo, loadParam(params, Bypass) >= 0.5f);
     updateIdle();
 }

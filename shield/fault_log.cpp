@@ -1,13 +1,9 @@
 #include "shield/fault_log.h"
 
-#include "platform/clock.h"
 #include "platform/paths.h"
 
 #include <atomic>
-#include <cinttypes>
-#include <cstdio>
-#include <ctime>
-#include <string>
+#include <cstddef>
 
 namespace tavren::shield {
 
@@ -41,46 +37,154 @@ constexpr CodeText kCodeTexts[] = {
     {0xE06D7363u, "0xE06D7363 (CPP_EXCEPTION)"},
 };
 
+constexpr std::size_t kEntryCapacity = 1024;
+
+// The writer may run inside a signal handler, so everything it needs lives here, built in place
+// and shared by the whole process; the busy flag gives it to one writer at a time.
 std::atomic<bool> logBusy{false};
+char roamingFolder[platform::kFaultPathCapacity];
+char productFolder[platform::kFaultPathCapacity];
+char reportsFolder[platform::kFaultPathCapacity];
+char logPath[platform::kFaultPathCapacity];
+char entry[kEntryCapacity];
+
+// Bounded text building without the C library's formatting, which is not safe in a handler.
+class FixedText {
+public:
+    FixedText(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {
+        buffer_[0] = '\0';
+    }
+    bool fits() const { return fits_; }
+    std::size_t length() const { return length_; }
+
+    FixedText& add(const char* text) {
+        for (; *text != '\0'; ++text)
+            addChar(*text);
+        return *this;
+    }
+    FixedText& addChar(char c) {
+        if (length_ + 1 >= capacity_) {
+            fits_ = false;
+            return *this;
+        }
+        buffer_[length_++] = c;
+        buffer_[length_] = '\0';
+        return *this;
+    }
+    FixedText& addDecimal(std::uint64_t value, int minDigits = 1) {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (int pad = count; pad < minDigits; ++pad)
+            addChar('0');
+        while (count > 0)
+            addChar(digits[--count]);
+        return *this;
+    }
+    FixedText& addHex(std::uint64_t value, int minDigits = 1) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char digits[16];
+        int count = 0;
+        do {
+            digits[count++] = kDigits[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        for (int pad = count; pad < minDigits; ++pad)
+            addChar('0');
+        while (count > 0)
+            addChar(digits[--count]);
+        return *this;
+    }
+    FixedText& addPathPart(const char* name) {
+        if (length_ > 0 && buffer_[length_ - 1] != '/' && buffer_[length_ - 1] != '\\')
+            addChar(platform::pathSeparator());
+        return add(name);
+    }
+
+private:
+    char* buffer_;
+    std::size_t capacity_;
+    std::size_t length_ = 0;
+    bool fits_ = true;
+};
+
+bool buildPath(char* buffer, const char* base, const char* name) {
+    FixedText path(buffer, platform::kFaultPathCapacity);
+    path.add(base).addPathPart(name);
+    return path.fits();
+}
+
+struct EntryRequest {
+    const char* component;
+    const FaultRecord* fault;
+};
+
+// "%Y-%m-%d %H:%M:%S" in local time; empty when the clock cannot say.
+void addLocalTime(FixedText& text) {
+    platform::FaultTime now;
+    if (!platform::faultLocalTime(now)) return;
+    text.addDecimal(static_cast<std::uint64_t>(now.year), 4).addChar('-');
+    text.addDecimal(static_cast<std::uint64_t>(now.month), 2).addChar('-');
+    text.addDecimal(static_cast<std::uint64_t>(now.day), 2).addChar(' ');
+    text.addDecimal(static_cast<std::uint64_t>(now.hour), 2).addChar(':');
+    text.addDecimal(static_cast<std::uint64_t>(now.minute), 2).addChar(':');
+    text.addDecimal(static_cast<std::uint64_t>(now.second), 2);
+}
+
+void writeEntry(void* context) {
+    const auto& request = *static_cast<const EntryRequest*>(context);
+    // A path that does not fit is not written to: the entry is lost.
+    if (!platform::faultRoamingFolder(roamingFolder, sizeof(roamingFolder))) return;
+    if (!buildPath(productFolder, roamingFolder, "TavrenAudio") ||
+        !buildPath(reportsFolder, productFolder, "CrashReports") ||
+        !buildPath(logPath, reportsFolder, "host_shield_log.txt"))
+        return;
+    platform::faultCreateFolder(productFolder);
+    platform::faultCreateFolder(reportsFolder);
+
+    const char* end = platform::kTextLineEnd;
+    const FaultRecord& fault = *request.fault;
+    FixedText text(entry, sizeof(entry));
+    text.addChar('[');
+    addLocalTime(text);
+    text.add("] [TAVREN HOST SHIELD ACTIVE]").add(end);
+    text.add("  Plugin:    TavrenGrind").add(end);
+    text.add("  Component: ")
+        .add(request.component != nullptr ? request.component : "Unknown")
+        .add(end);
+    text.add("  Exception: ").add(exceptionText(fault.code)).add(end);
+    text.add("  Address:   0x").addHex(fault.address, 16).add(end);
+    text.add("  Thread ID: ").addDecimal(fault.threadId).add(" (0x").addHex(fault.threadId);
+    text.add(")").add(end);
+    text.add("  Action:    DAW SHIELDED. Auto-bypassed cleanly without host crash.").add(end);
+    text.add(end);
+    // One write of the whole entry: it lands in one piece or not at all.
+    if (text.fits()) platform::faultAppendFile(logPath, entry, text.length());
+}
 
 } // namespace
 
 const char* exceptionText(std::uint32_t code) {
-    for (const CodeText& entry : kCodeTexts)
-        if (entry.code == code) return entry.text;
+    for (const CodeText& item : kCodeTexts)
+        if (item.code == code) return item.text;
     return "UNKNOWN_EXCEPTION";
 }
 
-void logFault(const char* component, const FaultRecord* fault) {
+void logFault(const char* component, const FaultRecord* fault) noexcept {
     if (fault == nullptr) return;
-    if (logBusy.exchange(true)) return;
-    const std::string roaming = platform::roamingFolder();
-    if (!roaming.empty()) {
-        const std::string product = platform::joinPath(roaming, "TavrenAudio");
-        const std::string reports = platform::joinPath(product, "CrashReports");
-        platform::createFolder(product);
-        platform::createFolder(reports);
-        const std::string path = platform::joinPath(reports, "host_shield_log.txt");
-        if (std::FILE* file = std::fopen(path.c_str(), "a")) {
-            char when[32] = "";
-            std::tm local{};
-            if (platform::localTime(std::time(nullptr), local))
-                std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
-            std::fprintf(file,
-                         "[%s] [TAVREN HOST SHIELD ACTIVE]\n"
-                         "  Plugin:    %s\n"
-                         "  Component: %s\n"
-                         "  Exception: %s\n"
-                         "  Address:   0x%016" PRIXPTR "\n"
-                         "  Thread ID: %" PRIu64 " (0x%" PRIX64 ")\n"
-                         "  Action:    DAW SHIELDED. Auto-bypassed cleanly without host crash.\n\n",
-                         when, "TavrenGrind", component != nullptr ? component : "Unknown",
-                         exceptionText(fault->code), fault->address, fault->threadId,
-                         fault->threadId);
-            std::fclose(file);
-        }
-    }
-    logBusy.store(false);
+    if (logBusy.exchange(true, std::memory_order_acquire)) return;
+    EntryRequest request{component, fault};
+    // A fault inside the writer ends here: the entry is lost, the flag is released and the
+    // caller's own handling goes on.
+    platform::runGuarded(nullptr, &writeEntry, &request, nullptr);
+    logBusy.store(false, std::memory_order_release);
+}
+
+void reportFault(const char* component, const FaultRecord& fault) noexcept {
+    logFault(component, &fault);
 }
 
 } // namespace tavren::shield

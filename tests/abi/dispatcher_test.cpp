@@ -28,7 +28,6 @@ TEST_F(DispatcherTest, PlainAnswers) {
         {vst::effEditKeyDown, 0, 0}, // no knob armed for typing
         // Unanswered opcodes.
         {vst::effGetVu, 0, 0},
-        {vst::effCanBeAutomated, 0, 0},
         {vst::effString2Parameter, 0, 0},
         {vst::effSetBypass, 1, 0},
         {vst::effGetTailSize, 0, 0},
@@ -40,6 +39,12 @@ TEST_F(DispatcherTest, PlainAnswers) {
     for (const Case& c : cases)
         EXPECT_EQ(plugin->dispatch(c.opcode, 0, c.value), c.expected) << "opcode " << c.opcode;
     EXPECT_TRUE(plugin->requests.empty()) << "the dispatcher never calls the host";
+}
+
+TEST_F(DispatcherTest, EveryParameterCanBeAutomated) {
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, i), 1) << i;
+    EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, 26), 0);
+    EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, -1), 0);
 }
 
 TEST_F(DispatcherTest, NamesAndVendor) {

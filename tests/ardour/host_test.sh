@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# A real host recognises the plug-in: Ardour 7, headless, scans the built TavrenGrind.so, lists
+# its parameters, saves a session with a changed parameter and a factory program, and restores
+# both from the plug-in's chunk when the session is loaded again.
+#
+#   host_test.sh PATH/TavrenGrind.so
+#
+# Exit status 0 when every check passed, 77 when Ardour is not installed, 1 otherwise.
+set -uo pipefail
+
+ARDOUR_LIB=/usr/lib/ardour7
+SCANNER=$ARDOUR_LIB/ardour-vst-scanner
+# A normal call takes about two seconds; the margin is for a loaded machine.
+CALL_SECONDS=90
+# 'TvGr' as the decimal ID Ardour writes into its scan cache.
+UNIQUE_ID=1417037682
+
+if [ ! -d "$ARDOUR_LIB" ] || [ ! -x "$SCANNER" ] || ! command -v ardour7-lua >/dev/null; then
+  echo "Ardour is not installed; skipping the host test"
+  exit 77
+fi
+
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: $0 PATH/TavrenGrind.so" >&2
+  exit 1
+fi
+plugin=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
+lua_script=$here/host_session.lua
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavren-ardour.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Ardour keeps its configuration, its plug-in scan cache and its other per-user files below
+# these; pointing them into the temporary folder keeps the test away from the user's own Ardour.
+export HOME=$work/home
+export XDG_CONFIG_HOME=$work/config
+export XDG_CACHE_HOME=$work/cache
+export XDG_DATA_HOME=$work/data
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+# The session finds the plug-in where it was built.
+LXVST_PATH=$(dirname "$plugin")
+export LXVST_PATH
+# A sanitizer build of the plug-in brings its runtime along when Ardour opens it. Preloading the
+# runtime instead makes Ardour hang in its start-up, so the late runtime is accepted as it is.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# host_session STEP ARGS...: one bounded ardour7-lua call of host_session.lua, its output kept
+# in STEP.log. A sanitizer report inside the host counts as a failure even when the call itself
+# ends well.
+host_session() {
+  local step=$1
+  local log=$work/$step.log
+  shift
+  timeout "$CALL_SECONDS" ardour7-lua "$lua_script" "$@" >"$log" 2>&1
+  local status=$?
+  if [ $status -ne 0 ] || grep -qE 'AddressSanitizer|runtime error:' "$log"; then
+    cat "$log"
+    [ $status -eq 124 ] && fail "ardour7-lua did not finish the $step step within $CALL_SECONDS s"
+    fail "ardour7-lua ended the $step step with status $status"
+  fi
+  grep '^host: ' "$log" | sed 's/^host: /  /'
+}
+
+# saved_chunk SESSION_FILE: the plug-in's chunk text as Ardour stored it (base64 in <chunk>),
+# or nothing when the file holds none.
+saved_chunk() {
+  grep -o '<chunk[^>]*>[^<]*</chunk>' "$1" | sed 's/<[^>]*>//g' | base64 -d 2>/dev/null
+}
+
+started=$SECONDS
+echo "host $(ardour7-lua --version 2>/dev/null | head -n 1), plug-in $plugin"
+
+# 1. Ardour lists only plug-ins from its scan cache, so the scanner runs first. It exits 0 even
+#    when the plug-in fails to load; its own report and the cache file tell.
+echo "scan:"
+# Ardour trusts a cache entry only when the plug-in file is older than it, in whole seconds, so a
+# plug-in built within the second of the scan would count as changed since and not be listed.
+built=$(stat -c %Y "$plugin")
+for _ in 1 2 3; do
+  [ "$(date +%s)" -gt "$built" ] && break
+  sleep 1
+done
+[ "$(date +%s)" -gt "$built" ] || fail "the plug-in's modification time lies in the future"
+timeout "$CALL_SECONDS" env LD_LIBRARY_PATH=$ARDOUR_LIB${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+  "$SCANNER" -f "$plugin" >"$work/scan.log" 2>&1
+grep -q "Found Plugin: .* TavrenGrind" "$work/scan.log" || {
+  cat "$work/scan.log"
+  fail "the scanner did not find the plug-in"
+}
+cache=$(grep -rlF "binary=\"$plugin\"" "$XDG_CACHE_HOME" 2>/dev/null | head -n 1)
+[ -n "$cache" ] || fail "the scanner wrote no cache entry for $plugin"
+for attribute in "id=\"$UNIQUE_ID\"" 'name="TavrenGrind"' 'creator="Tavren Audio LLC"' \
+  'category="Effect"' 'n_inputs="2"' 'n_outputs="2"' 'can_process_replace="1"'; do
+  grep -q "$attribute" "$cache" || fail "the scan cache lacks $attribute: $(cat "$cache")"
+done
+echo "  found, cached as id 'TvGr' ($UNIQUE_ID), TavrenGrind by Tavren Audio LLC, 2 in, 2 out"
+
+# 2. A new session with the plug-in on a track, factory program 4 selected, Drive set to 0.25.
+session=$work/session
+echo "create session:"
+host_session create create "$session"
+chunk=$(saved_chunk "$session/host.ardour")
+# The program number, then 26 values of 9 characters, each followed by a comma.
+[[ $chunk =~ ^TAVRENGRIND_V1:4:0\.250000,([01]\.[0-9]{6},){25}$ ]] ||
+  fail "the saved chunk is not program 4 with Drive 0.250000 and 26 values: $chunk"
+echo "  saved chunk: $chunk"
+
+# 3. Loading the session again restores the state from the chunk, and the plug-in hands the same
+#    chunk back when the session is saved once more.
+echo "reload session:"
+host_session reload reload "$session" "$chunk" reloaded
+again=$(saved_chunk "$session/reloaded.ardour")
+[ "$again" = "$chunk" ] || fail "the chunk saved after the reload differs: $again"
+echo "  the chunk saved after the reload is the same text, program 4 included"
+
+# 4. Ardour also keeps its own copy of each parameter value in the session file, and the program
+#    number as an attribute of the chunk, which it selects with effSetProgram before it hands the
+#    chunk over. Without both only the plug-in's chunk is left to restore the state, so this
+#    reload shows that the chunk alone does.
+echo "reload a session without Ardour's copy of the values and the program:"
+chunk_only=$work/chunk-only
+cp -r "$session" "$chunk_only"
+rm -f "$chunk_only/reloaded.ardour"
+sed -i -e '/<Controllable name="[^"]*" id="[^"]*" flags="[^"]*" value="[^"]*" parameter="[0-9]*"\/>/d' \
+  -e 's/<chunk program="[0-9]*">/<chunk>/' "$chunk_only/host.ardour"
+if grep -qE 'parameter="[0-9]+"/>|<chunk program=' "$chunk_only/host.ardour"; then
+  fail "Ardour's copy of the state is still in the session file"
+fi
+host_session chunk-only reload "$chunk_only" "$chunk" reloaded
+[ "$(saved_chunk "$chunk_only/reloaded.ardour")" = "$chunk" ] ||
+  fail "the chunk saved after the chunk-only reload differs: $(saved_chunk "$chunk_only/reloaded.ardour")"
+echo "  restored from the chunk alone, program 4 included"
+
+echo "passed in $((SECONDS - started)) s"

@@ -1,0 +1,81 @@
+// The crash vault's file: where it lives, that it holds exactly what was written, and when a
+// saved session counts as available.
+#include "shield/crash_vault.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using tavren::test::ConfigHome;
+using tavren::test::fileExists;
+using tavren::test::readFile;
+using namespace tavren::shield;
+
+class CrashVaultTest : public ::testing::Test {
+protected:
+    ConfigHome home;
+    std::string sessionFile() const {
+        return home.file("TavrenAudio/CrashVault/TavrenGrind_session.chnk");
+    }
+};
+
+TEST_F(CrashVaultTest, PathIsInTheVaultFolderWhichIsCreated) {
+    ASSERT_FALSE(fileExists(home.file("TavrenAudio")));
+    EXPECT_EQ(vaultSessionPath("TavrenGrind"), sessionFile());
+    EXPECT_TRUE(fileExists(home.file("TavrenAudio/CrashVault")));
+    EXPECT_FALSE(fileExists(sessionFile()));
+}
+
+TEST_F(CrashVaultTest, WriteReplacesAndReadGivesBackExactlyTheText) {
+    const std::string longer = "TAVRENGRIND_V1:3;0.5,0.25,1";
+    const std::string shorter = "TAVRENGRIND_V1:1;0";
+    ASSERT_TRUE(writeSession("TavrenGrind", longer));
+    EXPECT_EQ(readFile(sessionFile()), longer);
+    ASSERT_TRUE(writeSession("TavrenGrind", shorter));
+    EXPECT_EQ(readFile(sessionFile()), shorter);
+    EXPECT_EQ(readSession("TavrenGrind"), shorter);
+}
+
+TEST_F(CrashVaultTest, NothingToWriteWritesNothing) {
+    EXPECT_FALSE(writeSession("TavrenGrind", ""));
+    EXPECT_FALSE(writeSession("", "TAVRENGRIND_V1:0"));
+    EXPECT_FALSE(fileExists(sessionFile()));
+    EXPECT_EQ(readSession("TavrenGrind"), "");
+}
+
+TEST_F(CrashVaultTest, SessionCountsOnlyAboveSixteenBytes) {
+    struct Case {
+        std::size_t bytes;
+        bool available;
+    };
+    for (const Case c : {Case{0, false}, Case{16, false}, Case{17, true}, Case{251, true}}) {
+        tavren::test::writeFile(vaultSessionPath("TavrenGrind"), std::string(c.bytes, 'x'));
+        EXPECT_EQ(sessionFileAvailable(sessionFile()), c.available) << c.bytes << " bytes";
+    }
+    EXPECT_FALSE(sessionFileAvailable(home.file("TavrenAudio/CrashVault")));
+    EXPECT_FALSE(sessionFileAvailable(home.file("absent.chnk")));
+}
+
+TEST(CrashVaultWithoutFolder, NoPerUserFolderMeansNoPathAndNoFile) {
+    const ConfigHome isolated;
+    const char* homeVariable = std::getenv("HOME");
+    const std::string savedHome = homeVariable != nullptr ? homeVariable : "";
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    const std::string path = vaultSessionPath("TavrenGrind");
+    const bool written = writeSession("TavrenGrind", "TAVRENGRIND_V1:0;0.5");
+    const std::string read = readSession("TavrenGrind");
+    if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", isolated.path().c_str(), 1);
+    EXPECT_EQ(path, "");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read, "");
+    EXPECT_FALSE(fileExists(isolated.file("TavrenAudio")));
+}
+
+} // namespace
