@@ -63,15 +63,14 @@ TEST_F(CrashVaultTest, SessionCountsOnlyAboveSixteenBytes) {
 
 TEST(CrashVaultWithoutFolder, NoPerUserFolderMeansNoPathAndNoFile) {
     const ConfigHome isolated;
-    const char* homeVariable = std::getenv("HOME");
-    const std::string savedHome = homeVariable != nullptr ? homeVariable : "";
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("HOME");
-    const std::string path = vaultSessionPath("TavrenGrind");
-    const bool written = writeSession("TavrenGrind", "TAVRENGRIND_V1:0;0.5");
-    const std::string read = readSession("TavrenGrind");
-    if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", isolated.path().c_str(), 1);
+    std::string path, read;
+    bool written = true;
+    {
+        const tavren::test::NoRoamingFolder nowhere;
+        path = vaultSessionPath("TavrenGrind");
+        written = writeSession("TavrenGrind", "TAVRENGRIND_V1:0;0.5");
+        read = readSession("TavrenGrind");
+    }
     EXPECT_EQ(path, "");
     EXPECT_FALSE(written);
     EXPECT_EQ(read, "");

@@ -2,6 +2,8 @@
 // whole when several threads fault at once.
 #include "shield/fault_log.h"
 
+#include "platform/clock.h"
+
 #include "tests/shield/log_entries.h"
 #include "tests/support/temp_folder.h"
 
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <string>
@@ -37,33 +40,35 @@ TEST_F(FaultLogTest, EntryIsTheSevenLinesAndCreatesItsFolders) {
     logFault("ProcessReplacing", &fault);
 
     const std::string text = tavren::test::readFile(logPath());
-    const std::regex expected(
+    const std::regex expected(tavren::test::withSystemLineEnds(
         "\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\] \\[TAVREN HOST SHIELD ACTIVE\\]\n"
         "  Plugin:    TavrenGrind\n"
         "  Component: ProcessReplacing\n"
         "  Exception: 0xC0000005 \\(EXCEPTION_ACCESS_VIOLATION\\)\n"
         "  Address:   0x00007F12AB00CD34\n"
         "  Thread ID: 48879 \\(0xBEEF\\)\n"
-        "  Action:    DAW SHIELDED\\. Auto-bypassed cleanly without host crash\\.\n\n");
+        "  Action:    DAW SHIELDED\\. Auto-bypassed cleanly without host crash\\.\n\n"));
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
+// The text of local time at a moment, in the log's own format, which sorts as time does.
+std::string localTimeText(std::time_t t) {
+    std::tm local{};
+    if (!tavren::platform::localTime(t, local)) return {};
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
 TEST_F(FaultLogTest, TimeIsLocalTimeNow) {
-    setenv("TZ", "UTC", 1);
-    tzset();
     FaultRecord fault;
     const std::time_t before = std::time(nullptr);
     logFault("Dispatcher", &fault);
     const std::time_t after = std::time(nullptr);
     const auto log = readFaultLog(home.path());
     ASSERT_EQ(log.entries.size(), 1u);
-    std::tm parsed{};
-    ASSERT_NE(strptime(log.entries[0].time.c_str(), "%Y-%m-%d %H:%M:%S", &parsed), nullptr);
-    const std::time_t logged = timegm(&parsed);
-    EXPECT_GE(logged, before);
-    EXPECT_LE(logged, after);
-    unsetenv("TZ");
-    tzset();
+    EXPECT_GE(log.entries[0].time, localTimeText(before));
+    EXPECT_LE(log.entries[0].time, localTimeText(after));
 }
 
 TEST_F(FaultLogTest, EntriesAreAppendedWithTheirOwnComponentAndText) {
@@ -101,14 +106,11 @@ TEST_F(FaultLogTest, MissingFaultWritesNothing) {
 
 TEST(FaultLogWithoutFolder, NoPerUserFolderMeansNoEntryAndNoCrash) {
     const ConfigHome isolated; // restored afterwards
-    const char* home = std::getenv("HOME");
-    const std::string savedHome = home != nullptr ? home : "";
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("HOME");
     FaultRecord fault;
-    logFault("Dispatcher", &fault);
-    if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", isolated.path().c_str(), 1);
+    {
+        const tavren::test::NoRoamingFolder nowhere;
+        logFault("Dispatcher", &fault);
+    }
     EXPECT_FALSE(tavren::test::fileExists(tavren::test::faultLogPath(isolated.path())));
     // The writer is free again afterwards.
     logFault("Dispatcher", &fault);

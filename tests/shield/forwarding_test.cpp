@@ -106,6 +106,11 @@ TEST_F(ForwardingTest, HostHandlerWithoutSigInfoIsCalledItsOwnWay) {
         ::testing::ExitedWithCode(kPlainHandlerExit + SIGSEGV), "");
 }
 
+TEST_F(ForwardingTest, HostVectoredHandlerInstalledFirstStillSeesTheFault) {
+    GTEST_SKIP() << "vectored exception handlers are a Windows mechanism; a Linux host has one "
+                    "handler per signal, which the cases above cover";
+}
+
 TEST_F(ForwardingTest, WithoutAHostHandlerTheDefaultActionEndsTheProcess) {
     EXPECT_EXIT(
         {

@@ -72,15 +72,22 @@ const FaultCase kFaultCases[] = {
     {"illegal instruction", [] { __builtin_trap(); }, 0xC000001Du},
     {"stack overflow", [] { overflowStack(); }, 0xC00000FDu},
     {"C++ exception", [] { throw std::runtime_error("thrown"); }, 0xE06D7363u},
+};
+
+#ifndef _WIN32
+// Signals sent to the thread rather than raised by the processor.
+const FaultCase kSentSignalCases[] = {
     {"SIGSEGV sent", [] { std::raise(SIGSEGV); }, 0xC0000005u},
     {"SIGFPE sent", [] { std::raise(SIGFPE); }, 0xC0000094u},
     {"SIGILL sent", [] { std::raise(SIGILL); }, 0xC000001Du},
     {"SIGBUS sent", [] { std::raise(SIGBUS); }, 0x80000002u},
     {"SIGTRAP sent", [] { std::raise(SIGTRAP); }, 0x80000003u},
 };
+#endif
 
-TEST_F(GuardTest, EachFaultBecomesAReturnWithOneReport) {
-    for (const FaultCase& c : kFaultCases) {
+void expectEachBecomesAReturnWithOneReport(const FaultCase* begin, const FaultCase* end) {
+    for (const FaultCase* at = begin; at != end; ++at) {
+        const FaultCase& c = *at;
         SCOPED_TRACE(c.name);
         reports.clear();
         bool afterFault = false;
@@ -97,6 +104,19 @@ TEST_F(GuardTest, EachFaultBecomesAReturnWithOneReport) {
             EXPECT_NE(reports[0].fault.address, 0u);
         }
     }
+}
+
+TEST_F(GuardTest, EachFaultBecomesAReturnWithOneReport) {
+    expectEachBecomesAReturnWithOneReport(std::begin(kFaultCases), std::end(kFaultCases));
+}
+
+TEST_F(GuardTest, EachSentSignalBecomesAReturnWithOneReport) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no signals sent to a thread: raise() there calls the run-time's "
+                    "own handler table and raises no exception a guard could see";
+#else
+    expectEachBecomesAReturnWithOneReport(std::begin(kSentSignalCases), std::end(kSentSignalCases));
+#endif
 }
 
 TEST_F(GuardTest, CompletedBodyReportsNothing) {

@@ -1,5 +1,6 @@
 #include "tests/shield/log_entries.h"
 
+#include "platform/guard.h"
 #include "tests/support/temp_folder.h"
 
 #include <regex>
@@ -14,16 +15,28 @@ FaultLog readFaultLog(const std::string& configHome) {
     return parseFaultLog(readFile(faultLogPath(configHome)));
 }
 
+std::string withSystemLineEnds(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += platform::kTextLineEnd;
+        else
+            out += c;
+    }
+    return out;
+}
+
 FaultLog parseFaultLog(const std::string& text) {
-    static const std::regex kEntry(
+    // No line may end differently: [^\r\n] keeps a stray CR out of the captured fields.
+    static const std::regex kEntry(withSystemLineEnds(
         "\\[(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})\\] \\[TAVREN HOST SHIELD ACTIVE\\]\n"
         "  Plugin:    TavrenGrind\n"
-        "  Component: ([^\n]*)\n"
-        "  Exception: ([^\n]*)\n"
+        "  Component: ([^\r\n]*)\n"
+        "  Exception: ([^\r\n]*)\n"
         "  Address:   0x([0-9A-F]{16})\n"
         "  Thread ID: ([0-9]+) \\(0x([0-9A-F]+)\\)\n"
         "  Action:    DAW SHIELDED\\. Auto-bypassed cleanly without host crash\\.\n"
-        "\n");
+        "\n"));
     FaultLog log;
     auto at = text.cbegin();
     std::smatch match;

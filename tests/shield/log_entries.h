@@ -25,6 +25,10 @@ struct FaultLog {
 // The log as the plug-in writes it under configHome; an absent file reads as an empty log.
 std::string faultLogPath(const std::string& configHome);
 FaultLog readFaultLog(const std::string& configHome);
+// Requires the system's text line ends (CR LF on Windows, LF elsewhere), nothing else.
 FaultLog parseFaultLog(const std::string& text);
+
+// text with every LF replaced by the system's text line end.
+std::string withSystemLineEnds(const std::string& text);
 
 } // namespace tavren::test

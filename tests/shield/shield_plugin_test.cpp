@@ -364,10 +364,7 @@ TEST_F(CrashVaultPluginTest, StoredSessionIsExactlyTheChunkText) {
 
 TEST(CrashVaultWithoutFolderPluginTest, NoPerUserFolderNoFilesAndNoCrash) {
     const ConfigHome isolated;
-    const char* homeVariable = std::getenv("HOME");
-    const std::string savedHome = homeVariable != nullptr ? homeVariable : "";
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("HOME");
+    auto nowhere = std::make_unique<tavren::test::NoRoamingFolder>();
     int availableAtStart = -1;
     int availableAfterStore = -1;
     Block output(0, kUnwritten);
@@ -382,8 +379,7 @@ TEST(CrashVaultWithoutFolderPluginTest, NoPerUserFolderNoFilesAndNoCrash) {
             plugin.process(input.pointers(), output.pointers(), kFrames);
         }
     }
-    if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", isolated.path().c_str(), 1);
+    nowhere.reset();
     disarmAll();
     EXPECT_EQ(availableAtStart, 0);
     EXPECT_EQ(availableAfterStore, 0);

@@ -60,6 +60,17 @@ TempFolder::TempFolder() {
     throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
+std::string TempFolder::file(const std::string& name) const {
+#ifdef _WIN32
+    std::string path = path_ + "\\" + name;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+#else
+    return path_ + "/" + name;
+#endif
+}
+
 TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

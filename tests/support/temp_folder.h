@@ -15,7 +15,9 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // name may hold folders separated by '/'; the result uses the system's separator, as the
+    // plug-in's own paths do.
+    std::string file(const std::string& name) const;
 
 private:
     std::string path_;

@@ -36,10 +36,14 @@ constexpr int kFrames = 12000;
 
 const char* signalName(Signal s) {
     switch (s) {
-    case Signal::Sweep: return "sweep";
-    case Signal::Noise: return "noise";
-    case Signal::Clicks: return "clicks";
-    case Signal::Whisper: return "whisper";
+    case Signal::Sweep:
+        return "sweep";
+    case Signal::Noise:
+        return "noise";
+    case Signal::Clicks:
+        return "clicks";
+    case Signal::Whisper:
+        return "whisper";
     }
     return "?";
 }
@@ -62,15 +66,16 @@ std::vector<Case> cases() {
         for (int block : {1, 37, 4096})
             for (float rate : {44100.0f, 96000.0f})
                 all.push_back({p, Signal::Sweep, block, rate, false});
-    for (int p = 0; p < 30; p += 3) all.push_back({p, Signal::Sweep, 256, 48000.0f, true});
+    for (int p = 0; p < 30; p += 3)
+        all.push_back({p, Signal::Sweep, 256, 48000.0f, true});
     return all;
 }
 
 // A sine in [-pi, pi) from a polynomial: smooth enough for a test tone, made of + and * alone.
 float polySine(float x) {
     const float x2 = x * x;
-    return x * (1.0f + x2 * (-0.16666667f + x2 * (0.008333331f + x2 * (-0.00019840874f +
-                                                                          x2 * 2.7525562e-06f))));
+    return x * (1.0f + x2 * (-0.16666667f +
+                             x2 * (0.008333331f + x2 * (-0.00019840874f + x2 * 2.7525562e-06f))));
 }
 
 void makeInput(Signal s, float sampleRate, std::vector<float>& left, std::vector<float>& right) {
@@ -129,8 +134,7 @@ std::uint64_t hashBits(const std::vector<float>& a, const std::vector<float>& b)
     return h;
 }
 
-bool dumpStereo(const std::string& path, const std::vector<float>& a,
-                const std::vector<float>& b) {
+bool dumpStereo(const std::string& path, const std::vector<float>& a, const std::vector<float>& b) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -170,9 +174,8 @@ bool render(const Case& c, const std::string& dumpFolder) {
     std::printf("%s in=%016llx out=%016llx\n", name.c_str(),
                 static_cast<unsigned long long>(hashBits(inL, inR)),
                 static_cast<unsigned long long>(hashBits(outL, outR)));
-    if (!dumpFolder.empty() &&
-        (!dumpStereo(dumpFolder + "/" + name + ".in.f32", inL, inR) ||
-         !dumpStereo(dumpFolder + "/" + name + ".out.f32", outL, outR))) {
+    if (!dumpFolder.empty() && (!dumpStereo(dumpFolder + "/" + name + ".in.f32", inL, inR) ||
+                                !dumpStereo(dumpFolder + "/" + name + ".out.f32", outL, outR))) {
         std::fprintf(stderr, "cannot write into %s\n", dumpFolder.c_str());
         return false;
     }
