@@ -156,7 +156,10 @@ TEST_F(FaultLogTest, SimultaneousFaultsLeaveOnlyWholeUnmixedEntries) {
     ASSERT_GE(log.entries.size(), 1u);
     ASSERT_LE(log.entries.size(), static_cast<std::size_t>(kThreads * kFaultsPerThread));
     for (const auto& entry : log.entries) {
-        EXPECT_EQ(entry.component, "T" + std::to_string(entry.threadId));
+        // Built up rather than "T" + ...: g++ 12 at -O3 warns falsely (-Wrestrict) on that.
+        std::string component = "T";
+        component += std::to_string(entry.threadId);
+        EXPECT_EQ(entry.component, component);
         EXPECT_EQ(entry.address, entry.threadId);
         EXPECT_EQ(entry.threadIdHex, entry.threadId);
     }
