@@ -41,6 +41,10 @@ void EditorWindow::close() {
     releaseDrawing();
 }
 
+void* EditorWindow::handle() const {
+    return window::nativeHandle(window_);
+}
+
 void EditorWindow::refresh() {
     if (window::alive(window_)) window::invalidate(window_);
 }

@@ -36,7 +36,7 @@ public:
     void close();
     bool isOpen() const { return window_ != nullptr; }
     // The open window's native handle, null while closed.
-    void* handle() const { return window::nativeHandle(window_); }
+    void* handle() const;
     // Asks for a repaint of the whole client area, so the next paint shows new values.
     void refresh();
     // [ui-thread] The host's idle call: handles the window's input, timer and paints. A window

@@ -17,6 +17,10 @@ void EditorWindow::close() {
     releaseDrawing();
 }
 
+void* EditorWindow::handle() const {
+    return nullptr;
+}
+
 void EditorWindow::refresh() {}
 
 void EditorWindow::idle() {}

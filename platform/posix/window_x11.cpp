@@ -50,15 +50,16 @@ constexpr int kDoubleClickDistance = 2; // pixels either way
 constexpr int kWheelNotch = 120;
 
 // --- X errors -------------------------------------------------------------------------------
-// Xlib's error handler is one per process. Ours takes the errors of the editor's own
-// connections (a window that went away with the host's parent answers BadWindow, which is no
-// reason to end the host) and hands every other connection's errors to the handler that was
-// there before.
+// Xlib's error handlers are one per process. Ours take the errors of the editor's own
+// connections (a window that went away with the host's parent answers BadWindow, a server that
+// went away breaks the connection; neither is a reason to end the host) and hand every other
+// connection's errors to the handlers that were there before.
 
 struct ErrorRegistry {
     std::mutex mutex;
     std::vector<std::pair<Display*, int>> displays; // connection, last error code
     XErrorHandler previous = nullptr;
+    XIOErrorHandler previousIo = nullptr;
     bool installed = false;
 };
 
@@ -82,11 +83,30 @@ int onXError(Display* display, XErrorEvent* event) {
     return previous != nullptr ? previous(display, event) : 0;
 }
 
+bool isOurs(Display* display) {
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    for (const auto& entry : registry().displays)
+        if (entry.first == display) return true;
+    return false;
+}
+
+// Returning lets the connection's exit handler below run instead of Xlib's, which exits.
+int onXIoError(Display* display) {
+    if (isOurs(display)) return 0;
+    XIOErrorHandler previous;
+    {
+        std::lock_guard<std::mutex> lock(registry().mutex);
+        previous = registry().previousIo;
+    }
+    return previous != nullptr ? previous(display) : 0;
+}
+
 void registerDisplay(Display* display) {
     std::lock_guard<std::mutex> lock(registry().mutex);
     registry().displays.emplace_back(display, 0);
     if (!registry().installed) {
         registry().previous = XSetErrorHandler(onXError);
+        registry().previousIo = XSetIOErrorHandler(onXIoError);
         registry().installed = true;
     }
 }
@@ -102,8 +122,11 @@ void unregisterDisplay(Display* display) {
         // library may be unloaded after this, and a handler pointing into it must not stay.
         XErrorHandler current = XSetErrorHandler(registry().previous);
         if (current != onXError) XSetErrorHandler(current);
+        XIOErrorHandler currentIo = XSetIOErrorHandler(registry().previousIo);
+        if (currentIo != onXIoError) XSetIOErrorHandler(currentIo);
         registry().installed = false;
         registry().previous = nullptr;
+        registry().previousIo = nullptr;
     }
 }
 

@@ -196,5 +196,23 @@ TEST_F(EditorWindowTest, OtherConnectionsKeepTheirErrorHandler) {
     EXPECT_TRUE(x->ownErrorHandlerInstalled()) << "closing puts the host's handler back";
 }
 
+TEST_F(EditorWindowTest, TheXServerGoingAwayEndsTheWindowNotTheHost) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    if (!x->stopServer()) GTEST_SKIP() << "the X server is not one this test started";
+    idleFor(50ms); // the editor's connection breaks here
+    EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 0) << "no server, no window";
+
+    // A new server: the same instance opens its editor again.
+    x.reset();
+    ASSERT_EQ(test::ensureXServer(), "");
+    x = std::make_unique<test::XTestHost>();
+    x->createParent(kWidth, kHeight);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    EXPECT_EQ(x->childPixel(100, 100), 0x0B1018u);
+}
+
 } // namespace
 } // namespace tavren

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,24 +52,51 @@ int countingHandler(Display*, XErrorEvent*) {
     return 0;
 }
 
+bool hostConnectionLost = false;
+
+void onHostIoErrorExit(Display*, void*) {
+    hostConnectionLost = true;
+}
+
+// A host that survives its server going away (the test goes on to start another one).
+int onHostIoError(Display*) {
+    return 0;
+}
+
 } // namespace
+
+void stopServerNow() {
+    stopServer();
+}
 
 std::string ensureXServer() {
     if (serverAnswers()) return {};
+    stopServer(); // one of ours that stopped answering
     int fds[2];
     if (pipe(fds) != 0) return "no pipe for Xvfb";
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x800x24", "-nolisten",  "tcp",      nullptr};
+    // Without -noreset the server resets whenever its last client leaves, and refuses new ones
+    // for that moment.
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x800x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    // The server's chatter stays out of the test's output, and the server keeps no pipe of the
+    // test runner's open: it would wait for the server instead of the test.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+    const int rc = posix_spawnp(&pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&files);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
         return "Xvfb could not be started (not installed?)";
     }
     serverPid = pid;
-    std::atexit(stopServer);
+    static const bool stopAtExit = std::atexit(stopServer) == 0;
+    (void)stopAtExit;
     // Xvfb writes the display number it took once it accepts connections.
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -85,16 +113,33 @@ std::string ensureXServer() {
 
 XTestHost::XTestHost() {
     display_ = XOpenDisplay(nullptr);
-    if (display_ != nullptr) XSetErrorHandler(countingHandler);
+    if (display_ == nullptr) return;
+    XSetErrorHandler(countingHandler);
+    hostConnectionLost = false;
+    XSetIOErrorHandler(onHostIoError);
+    XSetIOErrorExitHandler(dpy(display_), onHostIoErrorExit, nullptr);
+}
+
+bool XTestHost::stopServer() {
+    if (serverPid <= 0) return false;
+    tavren::test::stopServerNow();
+    return true;
 }
 
 XTestHost::~XTestHost() {
     if (display_ == nullptr) return;
+    if (hostConnectionLost) {
+        XCloseDisplay(dpy(display_));
+        XSetErrorHandler(nullptr);
+        XSetIOErrorHandler(nullptr);
+        return;
+    }
     if (damage_ != 0) XDamageDestroy(dpy(display_), damage_);
     destroyParent();
     XSync(dpy(display_), False);
     XCloseDisplay(dpy(display_));
     XSetErrorHandler(nullptr);
+    XSetIOErrorHandler(nullptr);
 }
 
 void* XTestHost::createParent(int width, int height) {

@@ -13,6 +13,9 @@ namespace tavren::test {
 // Empty when a server is there, else the reason why none could be started.
 std::string ensureXServer();
 
+// Ends the Xvfb this process started, if it started one.
+void stopServerNow();
+
 struct ChildWindow {
     unsigned long id = 0;
     int width = 0;
@@ -28,6 +31,9 @@ public:
     XTestHost& operator=(const XTestHost&) = delete;
 
     bool connected() const { return display_ != nullptr; }
+    // Ends the X server under everyone's feet; false (nothing done) when the server is not one
+    // this process started. The host's own connection survives as a broken one.
+    bool stopServer();
     // A new mapped top-level window of the size, the parent the plug-in gets.
     void* createParent(int width, int height);
     void destroyParent();
