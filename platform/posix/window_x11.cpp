@@ -417,11 +417,10 @@ void destroy(Window* w) {
         XDestroyWindow(display, w->id);
     }
     deliverDestroy(w);
-    if (!w->broken) {
-        if (w->gc != nullptr) XFreeGC(display, w->gc);
-        if (w->colormap != 0) XFreeColormap(display, w->colormap);
-        syncErrors(display);
-    }
+    // On a broken connection the requests go nowhere, but the GC's client memory is freed.
+    if (w->gc != nullptr) XFreeGC(display, w->gc);
+    if (w->colormap != 0) XFreeColormap(display, w->colormap);
+    if (!w->broken) syncErrors(display);
     unregisterDisplay(display);
     XCloseDisplay(display);
     delete w;
