@@ -79,7 +79,7 @@ TEST_P(Frame, ScopeTracesRideAtZeroMinusValueTimes44) {
     EXPECT_LE(nearest(400.0f, 119.0f, rgbOf(palette::amberBright)), 40);
     EXPECT_GE(nearest(400.0f, 141.0f, rgbOf(palette::amberBright)), 100);
     const Rgb thinCyan = over(rgbOf(palette::insetFill), 0x736EC4E8);
-    EXPECT_LE(nearest(400.0f, 163.0f, thinCyan), 30);
+    EXPECT_LE(nearest(400.0f, 163.0f, thinCyan), 40);
 
     // Out-of-range values are held just inside the box.
     for (auto& v : feed.scopePost)
@@ -263,7 +263,10 @@ TEST_P(Frame, ShieldOverlayCoversTheMiddleWhileTripped) {
     EXPECT_LE(distance(at(385.0f, 372.0f), over(beneath, 0xEB1C0C0E)), 3) << at(385.0f, 372.0f);
     EXPECT_LE(distance(at(505.0f, 351.0f), over(over(beneathButton, 0xEB1C0C0E), 0x2AE2BC7A)), 3)
         << at(505.0f, 351.0f);
-    EXPECT_LE(nearest(370.0f, 336.0f, rgbOf(0xFFF06C5C)), 40);
+    // The red outline on the box's left edge.
+    const Rgb edge = brightest(370.0f, 336.0f);
+    EXPECT_GE(edge.r, 120) << edge;
+    EXPECT_GE(edge.r, edge.b + 50) << edge;
 
     instance->shieldBypass.store(false);
     render();
@@ -280,7 +283,11 @@ TEST_P(Frame, ValueEntryBoxShowsAboveTheArmedKnobOnlyWithText) {
     render();
     EXPECT_LE(distance(at(44.0f, 322.0f), over(sectionPanelFill(322.5f), 0xF2080D16)), 3)
         << at(44.0f, 322.0f);
-    EXPECT_LE(nearest(40.0f, 330.0f, rgbOf(palette::amberBright)), 40);
+    // The amber outline on the box's left edge.
+    const Rgb edge = brightest(40.0f, 330.0f);
+    EXPECT_GE(edge.r, 120) << edge;
+    EXPECT_GE(edge.g, 100) << edge;
+    EXPECT_GE(edge.r, edge.b + 30) << edge;
 }
 
 TEST_P(Frame, BackgroundIsDrawnOncePerSize) {

@@ -105,6 +105,22 @@ protected:
         return best;
     }
 
+    // The brightest pixel around the layout point: where a thin outline crosses it.
+    Rgb brightest(float x, float y) const {
+        const float sx = static_cast<float>(frame.width()) / 1140.0f;
+        const float sy = static_cast<float>(frame.height()) / 680.0f;
+        const int px = static_cast<int>(x * sx);
+        const int py = static_cast<int>(y * sy);
+        Rgb best;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgb c = rgbOf(frame.pixel(px + dx, py + dy));
+                if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
+            }
+        }
+        return best;
+    }
+
     std::unique_ptr<PluginInstance> instance;
     EditorState state;
     gfx::Layer background;
