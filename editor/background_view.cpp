@@ -6,6 +6,8 @@ namespace tavren {
 
 namespace {
 
+constexpr float kWordMarkSize = 16.5f;
+
 void drawScrew(gfx::DrawContext& dc, float x, float y) {
     const float r = 3.8f;
     dc.fillEllipse({x - r, y - r, 2.0f * r, 2.0f * r}, gfx::Brush::solid(0xFF10151E));
@@ -41,11 +43,15 @@ void drawWordMark(gfx::DrawContext& dc, float x, float y) {
     dc.fillRect({x, y, 3.5f, 27.0f}, gfx::Brush::solid(0xFF70C6EA));
     dc.fillRect({x + 5.5f, y, 2.5f, 27.0f}, gfx::Brush::solid(0xFFD69860));
 
-    const FontRecord font = createFont(kUiFamily, 16.5f, fontBold);
+    const FontRecord font = createFont(kUiFamily, kWordMarkSize, fontBold);
     constexpr std::string_view firstRun = "TAVREN";
     constexpr std::string_view secondRun = "GRIND";
-    const float w1 = dc.measureText(firstRun, font.font).width;
-    const float w2 = dc.measureText(secondRun, font.font).width;
+    // The run widths carry 1/6 em of padding at each end: the 4-unit tuck below and the gaps to
+    // the dot and the caption were set against padded widths, and against bare glyph widths
+    // the two runs would collide.
+    const float padding = 2.0f * kWordMarkSize / 6.0f;
+    const float w1 = dc.measureText(firstRun, font.font).width + padding;
+    const float w2 = dc.measureText(secondRun, font.font).width + padding;
 
     dc.drawText(
         firstRun, font.font,

@@ -82,7 +82,10 @@ void drawKnobBody(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y,
     const gfx::Layer& image = found->second;
     const auto width = static_cast<float>(image.width());
     const auto height = static_cast<float>(image.height());
-    dc.drawImage(image, {x - width / 2.0f, y - height / 2.0f, width, height}, gfx::Filter::bicubic);
+    // The body was shrunk with bicubic filtering once; per frame it is only placed, with the
+    // plain bilinear filter a frame draws images with.
+    dc.drawImage(image, {x - width / 2.0f, y - height / 2.0f, width, height},
+                 gfx::Filter::bilinear);
 }
 
 } // namespace tavren
