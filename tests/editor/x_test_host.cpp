@@ -1,0 +1,252 @@
+#include "tests/editor/x_test_host.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/shape.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace tavren::test {
+
+namespace {
+
+Display* dpy(void* d) {
+    return static_cast<Display*>(d);
+}
+
+pid_t serverPid = 0;
+
+void stopServer() {
+    if (serverPid > 0) {
+        kill(serverPid, SIGTERM);
+        waitpid(serverPid, nullptr, 0);
+        serverPid = 0;
+    }
+}
+
+bool serverAnswers() {
+    if (std::getenv("DISPLAY") == nullptr) return false;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+int hostErrors = 0;
+
+int countingHandler(Display*, XErrorEvent*) {
+    ++hostErrors;
+    return 0;
+}
+
+} // namespace
+
+std::string ensureXServer() {
+    if (serverAnswers()) return {};
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe for Xvfb";
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                          "1280x800x24", "-nolisten",  "tcp",      nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return "Xvfb could not be started (not installed?)";
+    }
+    serverPid = pid;
+    std::atexit(stopServer);
+    // Xvfb writes the display number it took once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty()) return "Xvfb did not report a display";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return serverAnswers() ? std::string() : "Xvfb does not answer on :" + number;
+}
+
+XTestHost::XTestHost() {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) XSetErrorHandler(countingHandler);
+}
+
+XTestHost::~XTestHost() {
+    if (display_ == nullptr) return;
+    if (damage_ != 0) XDamageDestroy(dpy(display_), damage_);
+    destroyParent();
+    XSync(dpy(display_), False);
+    XCloseDisplay(dpy(display_));
+    XSetErrorHandler(nullptr);
+}
+
+void* XTestHost::createParent(int width, int height) {
+    Display* d = dpy(display_);
+    parent_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, 0, 0);
+    XMapWindow(d, parent_);
+    XSync(d, False);
+    return parent();
+}
+
+void XTestHost::destroyParent() {
+    if (parent_ == 0) return;
+    XDestroyWindow(dpy(display_), parent_);
+    XSync(dpy(display_), False);
+    parent_ = 0;
+    damage_ = 0; // went with the window
+}
+
+void* XTestHost::parent() const {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent_));
+}
+
+int XTestHost::childCount() {
+    ::Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (parent_ == 0 ||
+        !XQueryTree(dpy(display_), parent_, &root, &parentOfParent, &children, &count))
+        return 0;
+    if (children != nullptr) XFree(children);
+    return static_cast<int>(count);
+}
+
+ChildWindow XTestHost::child() {
+    ChildWindow c;
+    ::Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (parent_ == 0 ||
+        !XQueryTree(dpy(display_), parent_, &root, &parentOfParent, &children, &count))
+        return c;
+    if (count > 0) {
+        c.id = children[0];
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy(display_), c.id, &a)) {
+            c.width = a.width;
+            c.height = a.height;
+            c.mapped = a.map_state != IsUnmapped;
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return c;
+}
+
+std::string XTestHost::childName() {
+    const ChildWindow c = child();
+    char* name = nullptr;
+    std::string out;
+    if (c.id != 0 && XFetchName(dpy(display_), c.id, &name) && name != nullptr) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+std::string XTestHost::childClass() {
+    const ChildWindow c = child();
+    XClassHint hint{};
+    std::string out;
+    if (c.id != 0 && XGetClassHint(dpy(display_), c.id, &hint)) {
+        out = hint.res_class != nullptr ? hint.res_class : "";
+        if (hint.res_name != nullptr) XFree(hint.res_name);
+        if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    return out;
+}
+
+bool XTestHost::shapeContains(int x, int y) {
+    const ChildWindow c = child();
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy(display_), c.id, ShapeBounding, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count; ++i)
+        if (x >= rects[i].x && y >= rects[i].y && x < rects[i].x + rects[i].width &&
+            y < rects[i].y + rects[i].height)
+            inside = true;
+    if (rects != nullptr) XFree(rects);
+    return inside;
+}
+
+std::uint32_t XTestHost::childPixel(int x, int y) {
+    const ChildWindow c = child();
+    if (c.id == 0) return 0;
+    settle();
+    XImage* image = XGetImage(dpy(display_), c.id, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+}
+
+bool XTestHost::watchChild() {
+    int errorBase = 0;
+    if (!XDamageQueryExtension(dpy(display_), &damageEvent_, &errorBase)) return false;
+    const ChildWindow c = child();
+    if (c.id == 0) return false;
+    damage_ = XDamageCreate(dpy(display_), c.id, XDamageReportRawRectangles);
+    // Mapping the window already counts as damage; only drawing from here on is counted.
+    drawnArea();
+    return true;
+}
+
+void XTestHost::exposeChild(int x, int y, int width, int height) {
+    const ChildWindow c = child();
+    if (c.id == 0) return;
+    XClearArea(dpy(display_), c.id, x, y, static_cast<unsigned>(width),
+               static_cast<unsigned>(height), True);
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::settle() {
+    // The plug-in's requests travel on its own connection; give the server a moment to have
+    // handled everything it was sent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    XSync(dpy(display_), False);
+}
+
+long long XTestHost::drawnArea() {
+    Display* d = dpy(display_);
+    settle();
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == damageEvent_ + XDamageNotify) {
+            const auto* n = reinterpret_cast<XDamageNotifyEvent*>(&e);
+            drawn_ += static_cast<long long>(n->area.width) * n->area.height;
+        }
+    }
+    return std::exchange(drawn_, 0);
+}
+
+int XTestHost::errorsSeen() const {
+    return hostErrors;
+}
+
+void XTestHost::provokeError() {
+    XMapWindow(dpy(display_), 0x7FFFFF0);
+    XSync(dpy(display_), False);
+}
+
+bool XTestHost::ownErrorHandlerInstalled() {
+    XErrorHandler current = XSetErrorHandler(countingHandler);
+    return current == countingHandler;
+}
+
+} // namespace tavren::test
