@@ -2,8 +2,6 @@
 
 #include "editor/palette.h"
 
-#include <algorithm>
-
 namespace tavren {
 
 namespace {
@@ -49,8 +47,11 @@ void drawPanel(gfx::DrawContext& dc, float x, float y, float width, float height
     }
     if (!subtitle.empty()) {
         const FontRecord font = createFont(kUiFamily, 8.5f, fontBold);
-        drawTextInRect(dc, subtitle, font.font, amber ? palette::amberBase : palette::mutedText,
-                       {x + 10.0f, y + 10.0f, width - 20.0f, 14.0f}, gfx::Align::farEdge);
+        gfx::TextFormat format;
+        format.horizontal = gfx::Align::farEdge;
+        dc.drawText(subtitle, font.font,
+                    gfx::Brush::solid(amber ? palette::amberBase : palette::mutedText),
+                    {x + 10.0f, y + 10.0f, width - 20.0f, 14.0f}, format);
     }
 }
 
