@@ -53,7 +53,10 @@ TEST(EditorSnapshot, AnUnwritablePathFails) {
 
 #ifdef TAVREN_SNAPSHOT_TOOL
 int runTool(const std::string& arguments) {
-    const std::string command = std::string(TAVREN_SNAPSHOT_TOOL) + " " + arguments + " >/dev/null";
+    // Fontconfig's caches outlive the tool's main; a sanitized build's leak check would turn
+    // them into a failing exit status.
+    const std::string command = "LSAN_OPTIONS=detect_leaks=0 " + std::string(TAVREN_SNAPSHOT_TOOL) +
+                                " " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str());
 }
 
