@@ -106,22 +106,22 @@ void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float 
 void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state) {
     const ValueEntry& entry = instance.editor.valueEntry;
     for (int i = 0; i < static_cast<int>(layout::knobTable.size()); ++i) {
-        const layout::KnobSpec& spec = layout::knobTable[static_cast<std::size_t>(i)];
+        const layout::KnobSpec& row = layout::knobTable[static_cast<std::size_t>(i)];
         std::array<char16_t, kDisplayBufferUnits> display{};
-        parameterDisplay(spec.param, instance.params, display.data());
+        parameterDisplay(row.param, instance.params, display.data());
         display.back() = 0;
 
         KnobLook look;
-        look.centred = spec.centred;
+        look.centred = row.centred;
         look.hovered = state.hoverKnob == i;
-        look.entryTarget = entry.paramIndex == spec.param;
+        look.entryTarget = entry.paramIndex == row.param;
         look.dragging = state.dragKnob == i;
-        look.amber = spec.amber;
-        look.ticks = spec.radius >= layout::kTicksRadius;
-        drawKnob(dc, state.knobImageCache, spec.x, spec.y, spec.radius,
-                 loadParam(instance.params, spec.param), spec.label, utf16ToUtf8(display.data()),
+        look.amber = row.amber;
+        look.ticks = row.radius >= layout::kTicksRadius;
+        drawKnob(dc, state.knobImageCache, row.x, row.y, row.radius,
+                 loadParam(instance.params, row.param), row.label, utf16ToUtf8(display.data()),
                  look);
-        if (look.entryTarget) drawEntryBox(dc, entry, spec.x, spec.y, spec.radius);
+        if (look.entryTarget) drawEntryBox(dc, entry, row.x, row.y, row.radius);
     }
 }
 
