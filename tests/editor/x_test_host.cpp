@@ -58,8 +58,10 @@ std::string ensureXServer() {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe for Xvfb";
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                          "1280x800x24", "-nolisten",  "tcp",      nullptr};
+    // -noreset: without it the server resets whenever its last client leaves (every test's
+    // tear-down), and a connection made during the reset is refused.
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x800x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
     close(fds[1]);
