@@ -5,6 +5,7 @@
 #include "editor/editor_window.h"
 #include "platform/clock.h"
 #include "plugin/plugin_instance.h"
+#include "tests/editor/view_background.h"
 #include "tests/editor/x_test_host.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST_F(EditorInInstanceTest, ZoomResizesTheWindowTellsTheHostAndSticksAcrossReop
     EXPECT_EQ(instance->editor.frameLayer().height(), 544);
     EXPECT_FALSE(x->shapeContains(911, 543)) << "the rounded shape follows the new size";
     EXPECT_TRUE(x->shapeContains(456, 543));
-    EXPECT_EQ(x->childPixel(900, 530), 0x0B1018u);
+    EXPECT_EQ(x->childPixel(900, 530), tavren::viewtest::editorBackgroundRgb(900, 530, 912, 544));
 
     instance->editor.close();
     EXPECT_TRUE(instance->editor.frameLayer().empty());
@@ -214,10 +215,12 @@ TEST_F(EditorInInstanceTest, ClosingEmptiesLayersAndKnobImages) {
 TEST_F(EditorInInstanceTest, ComposesOffScreenWithoutAWindow) {
     EXPECT_FALSE(instance->editor.composeFrame(0, 680));
     ASSERT_TRUE(instance->editor.composeFrame(1140, 680));
-    EXPECT_EQ(instance->editor.frameLayer().pixel(570, 340), 0xFF0B1018u);
+    EXPECT_EQ(instance->editor.frameLayer().pixel(570, 340),
+              tavren::viewtest::editorBackgroundPixel(570, 340, 1140, 680));
     ASSERT_TRUE(instance->editor.composeFrame(912, 544));
     EXPECT_EQ(instance->editor.frameLayer().width(), 912);
-    EXPECT_EQ(instance->editor.frameLayer().pixel(911, 543), 0xFF0B1018u);
+    EXPECT_EQ(instance->editor.frameLayer().pixel(911, 543),
+              tavren::viewtest::editorBackgroundPixel(911, 543, 912, 544));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The editor window on a real X server, driven the way a host drives it: through the built
 // plug-in's entry point with a parent window of the host's own, and pumped by effEditIdle.
+#include "tests/editor/view_background.h"
 #include "tests/editor/x_test_host.h"
 #include "tools/host/hosted_plugin.h"
 
@@ -108,8 +109,9 @@ TEST_F(EditorWindowTest, OpensOnceAsAShapedChildOfTheHostWindow) {
 TEST_F(EditorWindowTest, ShowsTheComposedFrame) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(100ms);
-    EXPECT_EQ(x->childPixel(kWidth / 2, kHeight / 2), 0x0B1018u);
-    EXPECT_EQ(x->childPixel(8, 1), 0x0B1018u);
+    EXPECT_EQ(x->childPixel(kWidth / 2, kHeight / 2),
+              tavren::viewtest::editorBackgroundRgb(kWidth / 2, kHeight / 2, kWidth, kHeight));
+    EXPECT_EQ(x->childPixel(8, 1), tavren::viewtest::editorBackgroundRgb(8, 1, kWidth, kHeight));
 }
 
 TEST_F(EditorWindowTest, AnIdleInstanceShowsOneFrameAndThenWaits) {
@@ -134,7 +136,9 @@ TEST_F(EditorWindowTest, CloseTwiceAndReopen) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     EXPECT_EQ(x->childCount(), 1);
     idleFor(50ms);
-    EXPECT_EQ(x->childPixel(100, 100), 0x0B1018u) << "a reopened editor draws again";
+    EXPECT_EQ(x->childPixel(100, 100),
+              tavren::viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight))
+        << "a reopened editor draws again";
 }
 
 TEST_F(EditorWindowTest, TheHostDestroyingTheParentFirstIsHarmless) {
@@ -159,7 +163,8 @@ TEST_F(EditorWindowTest, TheHostDestroyingTheParentFirstIsHarmless) {
     x->createParent(kWidth, kHeight);
     EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(50ms);
-    EXPECT_EQ(x->childPixel(100, 100), 0x0B1018u);
+    EXPECT_EQ(x->childPixel(100, 100),
+              tavren::viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
 }
 
 TEST_F(EditorWindowTest, ADestroyedParentIsNoticedOnIdleAndAllowsANewOpen) {
@@ -211,7 +216,8 @@ TEST_F(EditorWindowTest, TheXServerGoingAwayEndsTheWindowNotTheHost) {
     x->createParent(kWidth, kHeight);
     EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(50ms);
-    EXPECT_EQ(x->childPixel(100, 100), 0x0B1018u);
+    EXPECT_EQ(x->childPixel(100, 100),
+              tavren::viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
 }
 
 } // namespace
