@@ -519,12 +519,14 @@ void captureMouse(Window* w) {
     if (!alive(w)) return;
     XGrabPointer(w->display, w->id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XFlush(w->display); // in force now, not at the next pump
     w->grabbed = true;
 }
 
 void releaseMouse(Window* w) {
     if (!alive(w) || !w->grabbed) return;
     XUngrabPointer(w->display, CurrentTime);
+    XFlush(w->display);
     w->grabbed = false;
 }
 
@@ -532,6 +534,7 @@ void focus(Window* w) {
     if (!alive(w)) return;
     // Refused (BadMatch) while the window is not viewable; the error handler takes that.
     XSetInputFocus(w->display, w->id, RevertToParent, CurrentTime);
+    XFlush(w->display);
 }
 
 } // namespace tavren::window

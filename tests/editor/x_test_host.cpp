@@ -2,8 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -278,6 +280,27 @@ long long XTestHost::drawnArea() {
         }
     }
     return std::exchange(drawn_, 0);
+}
+
+void XTestHost::movePointer(int x, int y) {
+    XTestFakeMotionEvent(dpy(display_), DefaultScreen(dpy(display_)), x, y, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::button(unsigned number, bool press) {
+    XTestFakeButtonEvent(dpy(display_), number, press ? True : False, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::key(unsigned long keysym, bool shift) {
+    Display* d = dpy(display_);
+    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+    XSync(d, False);
 }
 
 int XTestHost::errorsSeen() const {

@@ -60,6 +60,12 @@ public:
     // in pixels.
     long long drawnArea();
 
+    // Input as a user makes it (XTEST), in screen pixels; the parent sits at the screen's
+    // top-left corner, so these are also parent pixels.
+    void movePointer(int x, int y);
+    void button(unsigned button, bool press);
+    void key(unsigned long keysym, bool shift = false);
+
     // How many X errors arrived at the error handler this host installed (its own display's).
     int errorsSeen() const;
     // Causes one X error on the host's own connection (a request on a window that never was).
