@@ -65,6 +65,11 @@ protected:
         const long long full = static_cast<long long>(width) * height;
         return static_cast<int>((x->drawnArea() + full / 2) / full);
     }
+    // Waits for the first frame of a new window; its frame count.
+    int firstFrames() {
+        const long long area = x->firstDrawing([this] { idleFor(20ms); });
+        return static_cast<int>((area + 1140LL * 680 / 2) / (1140LL * 680));
+    }
     vst::ERect rect() {
         vst::ERect* r = nullptr;
         instance->dispatch(instance->effect, vst::effEditGetRect, 0, 0, &r, 0);
@@ -98,8 +103,9 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
          }},
     };
     ASSERT_TRUE(open());
-    idleFor(150ms);
-    ASSERT_EQ(frames(), 1);
+    ASSERT_EQ(firstFrames(), 1);
+    idleFor(100ms);
+    ASSERT_EQ(frames(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::uint64_t composedBefore = instance->editor.framesComposed();
@@ -127,6 +133,7 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
 
 TEST_F(EditorInInstanceTest, TheTimerLetsAnOldEntryExpire) {
     ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
     ValueEntry& entry = instance->editor.valueEntry;
     entry.arm(2);
     entry.keyChar('4', platform::tickMilliseconds());
@@ -141,8 +148,7 @@ TEST_F(EditorInInstanceTest, TheTimerLetsAnOldEntryExpire) {
 
 TEST_F(EditorInInstanceTest, ZoomResizesTheWindowTellsTheHostAndSticksAcrossReopen) {
     ASSERT_TRUE(open());
-    idleFor(60ms);
-    frames();
+    ASSERT_EQ(firstFrames(), 1);
     requests.clear();
 
     instance->editor.toggleZoom();
@@ -191,8 +197,7 @@ TEST_F(EditorInInstanceTest, ZoomWhileClosedOpensAtTheNewSize) {
 
 TEST_F(EditorInInstanceTest, AnExposedPartIsAllThatIsCopied) {
     ASSERT_TRUE(open());
-    idleFor(60ms);
-    frames();
+    ASSERT_EQ(firstFrames(), 1);
     x->exposeChild(100, 50, 200, 120);
     idleFor(60ms);
     EXPECT_EQ(x->drawnArea(), 200LL * 120);
@@ -200,7 +205,7 @@ TEST_F(EditorInInstanceTest, AnExposedPartIsAllThatIsCopied) {
 
 TEST_F(EditorInInstanceTest, ClosingEmptiesLayersAndKnobImages) {
     ASSERT_TRUE(open());
-    idleFor(60ms);
+    ASSERT_EQ(firstFrames(), 1);
     EXPECT_EQ(instance->editor.frameLayer().width(), 1140);
     gfx::Layer knob;
     ASSERT_TRUE(knob.create(54, 54));

@@ -70,8 +70,25 @@ protected:
         plugin->process(in, out, 256);
     }
 
-    int frames() {
-        const long long area = x->drawnArea();
+    // The window's pixel once it shows the background there: the first frame comes with the
+    // window's first exposure, which a busy server may deliver late, so this waits for it (up
+    // to seconds) instead of for a fixed time.
+    std::uint32_t shownPixel(int px, int py) {
+        const std::uint32_t expected = viewtest::editorBackgroundRgb(px, py, kWidth, kHeight);
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        std::uint32_t p = x->childPixel(px, py);
+        while (p != expected && std::chrono::steady_clock::now() < end) {
+            idleFor(20ms);
+            p = x->childPixel(px, py);
+        }
+        return p;
+    }
+
+    int frames() { return framesIn(x->drawnArea()); }
+    int firstFrames() {
+        return framesIn(x->firstDrawing([this] { idleFor(20ms); }));
+    }
+    static int framesIn(long long area) {
         return static_cast<int>((area + kFullFrame / 2) / kFullFrame);
     }
 
@@ -109,16 +126,17 @@ TEST_F(EditorWindowTest, OpensOnceAsAShapedChildOfTheHostWindow) {
 TEST_F(EditorWindowTest, ShowsTheComposedFrame) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(100ms);
-    EXPECT_EQ(x->childPixel(kWidth / 2, kHeight / 2),
-              tavren::viewtest::editorBackgroundRgb(kWidth / 2, kHeight / 2, kWidth, kHeight));
-    EXPECT_EQ(x->childPixel(8, 1), tavren::viewtest::editorBackgroundRgb(8, 1, kWidth, kHeight));
+    EXPECT_EQ(shownPixel(kWidth / 2, kHeight / 2),
+              viewtest::editorBackgroundRgb(kWidth / 2, kHeight / 2, kWidth, kHeight));
+    EXPECT_EQ(shownPixel(8, 1), viewtest::editorBackgroundRgb(8, 1, kWidth, kHeight));
 }
 
 TEST_F(EditorWindowTest, AnIdleInstanceShowsOneFrameAndThenWaits) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     ASSERT_TRUE(x->watchChild()) << "the server has no DAMAGE extension";
+    EXPECT_EQ(firstFrames(), 1) << "the first frame comes from the window becoming visible";
     idleFor(300ms);
-    EXPECT_EQ(frames(), 1) << "the first frame comes from the window becoming visible";
+    EXPECT_EQ(frames(), 0);
     idleFor(200ms, 0.0f); // silent audio keeps the instance idle
     EXPECT_EQ(frames(), 0);
     plugin->dispatch(vst::effSetProgram, 0, 1); // a program change repaints once
@@ -136,8 +154,7 @@ TEST_F(EditorWindowTest, CloseTwiceAndReopen) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     EXPECT_EQ(x->childCount(), 1);
     idleFor(50ms);
-    EXPECT_EQ(x->childPixel(100, 100),
-              tavren::viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight))
+    EXPECT_EQ(shownPixel(100, 100), viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight))
         << "a reopened editor draws again";
 }
 
@@ -163,8 +180,7 @@ TEST_F(EditorWindowTest, TheHostDestroyingTheParentFirstIsHarmless) {
     x->createParent(kWidth, kHeight);
     EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(50ms);
-    EXPECT_EQ(x->childPixel(100, 100),
-              tavren::viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
+    EXPECT_EQ(shownPixel(100, 100), viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
 }
 
 TEST_F(EditorWindowTest, ADestroyedParentIsNoticedOnIdleAndAllowsANewOpen) {
@@ -216,8 +232,7 @@ TEST_F(EditorWindowTest, TheXServerGoingAwayEndsTheWindowNotTheHost) {
     x->createParent(kWidth, kHeight);
     EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(50ms);
-    EXPECT_EQ(x->childPixel(100, 100),
-              tavren::viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
+    EXPECT_EQ(shownPixel(100, 100), viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
 }
 
 } // namespace

@@ -303,6 +303,15 @@ void XTestHost::key(unsigned long keysym, bool shift) {
     XSync(d, False);
 }
 
+long long XTestHost::firstDrawing(const std::function<void()>& idle) {
+    long long area = 0;
+    for (int round = 0; round < 50 && area == 0; ++round) {
+        idle();
+        area = drawnArea();
+    }
+    return area;
+}
+
 int XTestHost::errorsSeen() const {
     return hostErrors;
 }

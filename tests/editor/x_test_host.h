@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavren::test {
@@ -65,6 +66,11 @@ public:
     void movePointer(int x, int y);
     void button(unsigned button, bool press);
     void key(unsigned long keysym, bool shift = false);
+
+    // Runs idle (one host idle round) until something is drawn into the child, for at most
+    // about three seconds: the first frame follows the first exposure, which a busy server may
+    // deliver late. Returns the area drawn, as drawnArea().
+    long long firstDrawing(const std::function<void()>& idle);
 
     // How many X errors arrived at the error handler this host installed (its own display's).
     int errorsSeen() const;
