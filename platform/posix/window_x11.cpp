@@ -269,9 +269,14 @@ void translate(Window* w, XEvent& xe) {
         return;
     }
     case ConfigureNotify:
-        if (xe.xconfigure.window == w->id) {
+        // A size the host gave the window (our own resizes arrive here with the size already
+        // taken): the shape and the picture follow it.
+        if (xe.xconfigure.window == w->id &&
+            (xe.xconfigure.width != w->width || xe.xconfigure.height != w->height)) {
             w->width = xe.xconfigure.width;
             w->height = xe.xconfigure.height;
+            applyShape(w);
+            w->dirty = true;
         }
         return;
     case DestroyNotify:

@@ -199,6 +199,20 @@ TEST_F(WindowEventsTest, TimerTicksFromThePumpAndPaintsCoalesce) {
     EXPECT_EQ(events[0].kind, EventKind::destroy);
 }
 
+TEST_F(WindowEventsTest, AResizeByTheHostIsFollowed) {
+    x->resizeChild(200, 150);
+    pumpFor(60ms);
+    EXPECT_EQ(width(window), 200);
+    EXPECT_EQ(height(window), 150);
+    EXPECT_FALSE(x->shapeContains(199, 149)) << "the rounded shape follows";
+    EXPECT_TRUE(x->shapeContains(100, 149));
+    bool repainted = false;
+    for (const Event& e : events)
+        if (e.kind == EventKind::paint && e.area.right == 200 && e.area.bottom == 150)
+            repainted = true;
+    EXPECT_TRUE(repainted);
+}
+
 TEST_F(WindowEventsTest, TheParentGoingAwayEndsWithOneDestroyEvent) {
     x->destroyParent();
     pumpFor(40ms);

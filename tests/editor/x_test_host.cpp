@@ -253,6 +253,13 @@ bool XTestHost::watchChild() {
     return true;
 }
 
+void XTestHost::resizeChild(int width, int height) {
+    const ChildWindow c = child();
+    if (c.id == 0) return;
+    XResizeWindow(dpy(display_), c.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy(display_), False);
+}
+
 void XTestHost::exposeChild(int x, int y, int width, int height) {
     const ChildWindow c = child();
     if (c.id == 0) return;

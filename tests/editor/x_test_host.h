@@ -50,6 +50,8 @@ public:
     // One pixel of the child as the server holds it, 0xRRGGBB.
     std::uint32_t childPixel(int x, int y);
 
+    // Resizes the child as a host might.
+    void resizeChild(int width, int height);
     // Makes the server send the child an Expose for the area (client pixels).
     void exposeChild(int x, int y, int width, int height);
     // Waits until the server has handled what the plug-in sent on its own connection.
