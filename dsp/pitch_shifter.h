@@ -1,0 +1,100 @@
+// Two-tap delay-line pitch shifter with a raised-cosine cross-fade, one ring per channel.
+// The two channels of one slot sit side by side, so a tap reads both from the same cache lines,
+// and every shifter is padded by a cache line so that the rings' write positions (which move in
+// step) do not fall into the same cache sets.
+#pragma once
+
+#include "dsp/stereo.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace tavren {
+
+class alignas(64) PitchShifter {
+public:
+    static constexpr std::int32_t kRingLength = 32768;
+    static constexpr std::int32_t kRingMask = kRingLength - 1;
+    static constexpr double kShortestDelay = 16.0;
+
+    struct Slot {
+        float a = 0.0f; // channel A: left
+        float b = 0.0f; // channel B: right
+    };
+
+    PitchShifter() = default;
+    PitchShifter(const PitchShifter&) = delete;
+    PitchShifter& operator=(const PitchShifter&) = delete;
+
+    // Both rings to zero, write index and phase to 0.
+    void clear() noexcept;
+
+    void write(const Stereo& x) noexcept {
+        ring_[static_cast<std::size_t>(writeIndex)] = {x[0], x[1]};
+        writeIndex = (writeIndex + 1) & kRingMask;
+    }
+
+    // The window in samples for the block's sample rate: 48 ms, kept within [512, 12000].
+    static double windowSamples(float fs) noexcept {
+        const double w = 0.048 * static_cast<double>(fs);
+        return w < 512.0 ? 512.0 : (w > 12000.0 ? 12000.0 : w);
+    }
+
+    // The shifted pair at ratio = 2^(semitones / 12); called after the current sample was written.
+    Stereo shift(double ratio, double window) noexcept {
+        phase += (1.0 - ratio) / window;
+        while (phase >= 1.0)
+            phase -= 1.0;
+        while (phase < 0.0)
+            phase += 1.0;
+        double phase2 = phase + 0.5;
+        if (phase2 >= 1.0) phase2 -= 1.0;
+        // Each tap is silent at the moment its delay wraps.
+        const auto fade = static_cast<float>((1.0 - std::cos(6.283185307179586 * phase)) * 0.5);
+        const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
+        const Stereo t1 = read(newest - (window * phase + kShortestDelay));
+        const Stereo t2 = read(newest - (window * phase2 + kShortestDelay));
+        return {t2[0] * (1.0f - fade) + t1[0] * fade, t2[1] * (1.0f - fade) + t1[1] * fade};
+    }
+
+    // Catmull-Rom read of both rings at a fractional position.
+    Stereo read(double pos) const noexcept {
+        constexpr auto kLength = static_cast<double>(kRingLength);
+        while (pos < 0.0)
+            pos += kLength;
+        while (pos >= kLength)
+            pos -= kLength;
+        const auto i = static_cast<std::int32_t>(pos);
+        const auto t = static_cast<float>(pos - static_cast<double>(i));
+        const Slot& s0 = slot(i - 1);
+        const Slot& s1 = slot(i);
+        const Slot& s2 = slot(i + 1);
+        const Slot& s3 = slot(i + 2);
+        return {catmullRom(s0.a, s1.a, s2.a, s3.a, t), catmullRom(s0.b, s1.b, s2.b, s3.b, t)};
+    }
+
+    static float catmullRom(float y0, float y1, float y2, float y3, float t) noexcept {
+        const float c1 = 0.5f * (y2 - y0);
+        const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+        return ((c3 * t + c2) * t + c1) * t + y1;
+    }
+
+    const Slot& slot(std::int32_t i) const noexcept {
+        return ring_[static_cast<std::size_t>(i & kRingMask)];
+    }
+
+    std::int32_t writeIndex = 0; // the slot the next sample goes to
+    double phase = 0.0;          // 0 <= phase < 1
+
+private:
+    std::array<Slot, kRingLength> ring_{};
+};
+
+// 2^(semitones / 12) in double precision.
+inline double pitchRatio(float semitones) noexcept {
+    return std::pow(2.0, static_cast<double>(semitones) / 12.0);
+}
+
+} // namespace tavren
