@@ -28,6 +28,7 @@ struct DriveState {
 // Per-sample curves of the smoothed Drive, cached on their input.
 struct DriveCurves {
     CachedCurve gain; // 10^(24 d / 20)
+    std::array<AdaaTerm, 2> clipTerm;
 };
 
 constexpr float kDriveOffBelow = 0.005f;
@@ -64,7 +65,9 @@ inline Stereo drive(DriveState& s, DriveCurves& curves, const LogCoshTable& tabl
         const float norm = 1.0f + 0.35f * d;
         for (std::size_t ch = 0; ch < 2; ++ch) {
             const float x = g[ch];
-            out[ch] = adaaTanh(table, x + 0.14f * d * (x * x), s.driveClipPrev[ch], k) / norm;
+            out[ch] = adaaTanh(table, x + 0.14f * d * (x * x), s.driveClipPrev[ch], k,
+                               &curves.clipTerm[ch]) /
+                      norm;
         }
         break;
     }
@@ -80,7 +83,8 @@ inline Stereo drive(DriveState& s, DriveCurves& curves, const LogCoshTable& tabl
         const float k = 2.2f + 2.5f * d;
         for (std::size_t ch = 0; ch < 2; ++ch) {
             const float u = gain * g[ch] * 0.45f;
-            out[ch] = 0.85f * adaaTanh(table, u + 0.25f * d * std::fabs(u), s.driveClipPrev[ch], k);
+            out[ch] = 0.85f * adaaTanh(table, u + 0.25f * d * std::fabs(u), s.driveClipPrev[ch], k,
+                                       &curves.clipTerm[ch]);
         }
         break;
     }
@@ -93,7 +97,8 @@ inline Stereo drive(DriveState& s, DriveCurves& curves, const LogCoshTable& tabl
         for (std::size_t ch = 0; ch < 2; ++ch) {
             const float r = std::fabs(gain * g[ch] * 0.45f) * (1.0f + 0.3f * sign);
             s.rectDcTrack[ch] += (r - s.rectDcTrack[ch]) * c.rectCoeff;
-            out[ch] = adaaTanh(table, (r - s.rectDcTrack[ch]) / norm, s.driveClipPrev[ch], 1.8f);
+            out[ch] = adaaTanh(table, (r - s.rectDcTrack[ch]) / norm, s.driveClipPrev[ch], 1.8f,
+                               &curves.clipTerm[ch]);
         }
         break;
     }

@@ -13,9 +13,10 @@ LogCoshTable buildLogCoshTable() {
         const auto k = static_cast<std::size_t>(i);
         const double x = static_cast<double>(i) * LogCoshTable::kSpacing;
         // log1p form: cosh overflows long before the grid ends, this never does.
-        table.logCosh[k] = std::log1p(std::exp(-2.0 * x)) + x - kLn2;
-        table.tanh[k] = std::tanh(x);
-        table.halfSech2[k] = (1.0 - table.tanh[k] * table.tanh[k]) * 0.5;
+        LogCoshTable::Point& pt = table.points[k];
+        pt.logCosh = std::log1p(std::exp(-2.0 * x)) + x - kLn2;
+        pt.tanh = std::tanh(x);
+        pt.halfSech2 = (1.0 - pt.tanh * pt.tanh) * 0.5;
     }
     return table;
 }

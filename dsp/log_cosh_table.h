@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace tavren {
 
@@ -11,9 +12,13 @@ struct LogCoshTable {
     static constexpr double kSpacing = 0.01953125; // 1 / 51.2: the grid covers 0 to 10
     static constexpr double kPointsPerUnit = 51.2;
 
-    std::array<double, kLastPoint + 1> logCosh{};   // L[i] = log(cosh(xi))
-    std::array<double, kLastPoint + 1> tanh{};      // T[i] = tanh(xi), the first derivative
-    std::array<double, kLastPoint + 1> halfSech2{}; // H[i] = (1 - T[i]^2) / 2, half the second
+    // The three values of one grid point side by side: one lookup touches one cache line.
+    struct Point {
+        double logCosh;   // L[i] = log(cosh(xi))
+        double tanh;      // T[i] = tanh(xi), the first derivative
+        double halfSech2; // H[i] = (1 - T[i]^2) / 2, half the second
+    };
+    std::array<Point, kLastPoint + 1> points{};
 };
 
 // Built once per process on first use, shared by every instance, immutable afterwards.
@@ -25,8 +30,8 @@ inline double logCosh(const LogCoshTable& table, double x) noexcept {
     if (a >= 10.0) return a - kLn2;
     const auto i = static_cast<int>(a * LogCoshTable::kPointsPerUnit + 0.5);
     const double d = a - static_cast<double>(i) * LogCoshTable::kSpacing;
-    const auto k = static_cast<std::size_t>(i);
-    return table.logCosh[k] + table.tanh[k] * d + table.halfSech2[k] * d * d;
+    const LogCoshTable::Point& pt = table.points[static_cast<std::size_t>(i)];
+    return pt.logCosh + pt.tanh * d + pt.halfSech2 * d * d;
 }
 
 inline double logCosh(double x) noexcept {

@@ -19,6 +19,7 @@ struct OutputConstants {
 struct OutputState {
     Stereo outputClipPrev{};
     Stereo dcBlockState{};
+    std::array<AdaaTerm, 2> clipTerm{}; // a cache of the clipper, not state of the sound
 };
 
 // The smoothed master values of the sample.
@@ -43,7 +44,7 @@ inline Stereo outputStage(OutputState& s, const LogCoshTable& table, const Stere
                           const OutputConstants& c) noexcept {
     Stereo out;
     for (std::size_t ch = 0; ch < 2; ++ch) {
-        const float y = adaaTanh(table, x[ch], s.outputClipPrev[ch], kOutputClipK);
+        const float y = adaaTanh(table, x[ch], s.outputClipPrev[ch], kOutputClipK, &s.clipTerm[ch]);
         const float h = y - s.dcBlockState[ch];
         s.dcBlockState[ch] = y - h * c.dcCoeff;
         const float mixed = dry[ch] + (h - dry[ch]) * m.mix;

@@ -53,19 +53,47 @@ public:
         // Each tap is silent at the moment its delay wraps.
         const auto fade = static_cast<float>((1.0 - std::cos(6.283185307179586 * phase)) * 0.5);
         const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
-        const Stereo t1 = read(newest - (window * phase + kShortestDelay));
-        const Stereo t2 = read(newest - (window * phase2 + kShortestDelay));
-        return {t2[0] * (1.0f - fade) + t1[0] * fade, t2[1] * (1.0f - fade) + t1[1] * fade};
+        const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
+                                   newest - (window * phase2 + kShortestDelay));
+        return {taps[2] * (1.0f - fade) + taps[0] * fade, taps[3] * (1.0f - fade) + taps[1] * fade};
     }
 
-    // Catmull-Rom read of both rings at a fractional position.
-    Stereo read(double pos) const noexcept {
+    // Both taps of both channels in one go: lanes tap1 A, tap1 B, tap2 A, tap2 B. Every lane does
+    // the very operations of read(), in the same order, so the result is the same to the bit.
+    using Taps = float __attribute__((vector_size(16)));
+    Taps readTaps(double pos1, double pos2) const noexcept {
+        const auto i1 = wrappedIndex(pos1);
+        const auto i2 = wrappedIndex(pos2);
+        const auto t1 = static_cast<float>(pos1 - static_cast<double>(i1));
+        const auto t2 = static_cast<float>(pos2 - static_cast<double>(i2));
+        const Taps y0 = lanes(slot(i1 - 1), slot(i2 - 1));
+        const Taps y1 = lanes(slot(i1), slot(i2));
+        const Taps y2 = lanes(slot(i1 + 1), slot(i2 + 1));
+        const Taps y3 = lanes(slot(i1 + 2), slot(i2 + 2));
+        const Taps t = {t1, t1, t2, t2};
+        const Taps c1 = 0.5f * (y2 - y0);
+        const Taps c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const Taps c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+        return ((c3 * t + c2) * t + c1) * t + y1;
+    }
+
+    static Taps lanes(const Slot& first, const Slot& second) noexcept {
+        return Taps{first.a, first.b, second.a, second.b};
+    }
+
+    // Brings a position into the ring; pos becomes the wrapped value.
+    static std::int32_t wrappedIndex(double& pos) noexcept {
         constexpr auto kLength = static_cast<double>(kRingLength);
         while (pos < 0.0)
             pos += kLength;
         while (pos >= kLength)
             pos -= kLength;
-        const auto i = static_cast<std::int32_t>(pos);
+        return static_cast<std::int32_t>(pos);
+    }
+
+    // Catmull-Rom read of both rings at a fractional position.
+    Stereo read(double pos) const noexcept {
+        const auto i = wrappedIndex(pos);
         const auto t = static_cast<float>(pos - static_cast<double>(i));
         const Slot& s0 = slot(i - 1);
         const Slot& s1 = slot(i);
