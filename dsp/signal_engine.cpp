@@ -14,8 +14,13 @@ inline float readParam(const ParamValues& params, int id) noexcept {
     return sanitizeParam(loadParam(params, id));
 }
 
-inline float finiteOrZero(float x) noexcept {
-    return std::isfinite(x) ? x : 0.0f;
+// A finite sample far beyond full scale is no audio; limiting it keeps every stage's arithmetic
+// inside float range, where an overflow would leave a NaN in some filter state for good.
+constexpr float kDryLimit = 1.0e6f; // 120 dB above full scale
+
+inline float drySample(float x) noexcept {
+    if (!std::isfinite(x)) return 0.0f;
+    return x < -kDryLimit ? -kDryLimit : (x > kDryLimit ? kDryLimit : x);
 }
 
 inline void raisePeak(float& peak, float x) noexcept {
@@ -103,7 +108,7 @@ void SignalEngine::processBlock(const float* const* inputs, float* const* output
 
     for (std::int32_t n = 0; n < frames; ++n) {
         // 1. Input: the dry pair, read whole before anything is written (in-place buffers).
-        const Stereo dry{finiteOrZero(in0[n]), finiteOrZero(in1[n])};
+        const Stereo dry{drySample(in0[n]), drySample(in1[n])};
         raisePeak(peakInL, dry[0]);
         raisePeak(peakInR, dry[1]);
 
