@@ -11,8 +11,8 @@ constexpr float kAntiAliasOffBelow = 0.005f;
 constexpr float kAntiAliasDamping = 0.707f;
 
 struct AntiAliasState {
-    std::array<SvfState, 2> antiAliasStage1{};
-    std::array<SvfState, 2> antiAliasStage2{};
+    SvfStereoState antiAliasStage1; // both channels of each section side by side
+    SvfStereoState antiAliasStage2;
 };
 
 struct AntiAliasCurves {
@@ -31,12 +31,10 @@ inline Stereo antiAliasFilter(AntiAliasState& s, AntiAliasCurves& curves, Stereo
     if (fc > 0.45f * fs) fc = 0.45f * fs;
     if (fc < 80.0f) fc = 80.0f;
     const SvfCoefficients c = svfCoefficientsFromWarp(curves.warp(fc / fs), kAntiAliasDamping);
-    for (std::size_t ch = 0; ch < 2; ++ch) {
-        const float lp1 = svfTick(s.antiAliasStage1[ch], x[ch], c).lp;
-        const float lp2 = svfTick(s.antiAliasStage2[ch], lp1, c).lp;
-        x[ch] = x[ch] + (lp2 - x[ch]) * antiAlias;
-    }
-    return x;
+    const SvfLanes in = toLanes(x);
+    const SvfLanes lp1 = svfTick(s.antiAliasStage1, in, c).lp;
+    const SvfLanes lp2 = svfTick(s.antiAliasStage2, lp1, c).lp;
+    return toStereo(in + (lp2 - in) * antiAlias);
 }
 
 } // namespace tavren

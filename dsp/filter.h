@@ -15,8 +15,8 @@ namespace tavren {
 enum FilterMode : int { FilterLp24 = 0, FilterBp12 = 1, FilterHp12 = 2, FilterFormant = 3 };
 
 struct FilterState {
-    std::array<SvfState, 2> filterSectionA{}; // shared by every mode
-    std::array<SvfState, 2> filterSectionB{}; // LP24 and FORMANT
+    SvfStereoState filterSectionA; // shared by every mode
+    SvfStereoState filterSectionB; // LP24 and FORMANT
 };
 
 struct FilterCurves {
@@ -58,9 +58,10 @@ inline FormantBands formantBands(FilterCurves& curves, float cutoffHz,
     return {260.0f + 580.0f * p, 750.0f + 1650.0f * p, rf};
 }
 
-inline Stereo filterTick(FilterState& s, FilterCurves& curves, int filterMode, Stereo x,
-                         float cutoffSmoothed, float resoSmoothed, float diveLink,
-                         float fs) noexcept {
+[[gnu::always_inline]] inline Stereo filterTick(FilterState& s, FilterCurves& curves,
+                                                int filterMode, Stereo x, float cutoffSmoothed,
+                                                float resoSmoothed, float diveLink,
+                                                float fs) noexcept {
     const float cutoff = filterCutoffHz(curves, cutoffSmoothed, diveLink);
     const float r = filterDamping(resoSmoothed);
     switch (filterMode) {
@@ -68,23 +69,20 @@ inline Stereo filterTick(FilterState& s, FilterCurves& curves, int filterMode, S
         const float g = curves.warpMain(cutoff / fs);
         const SvfCoefficients a = svfCoefficientsFromWarp(g, std::min(r + 0.14f, 0.95f));
         const SvfCoefficients b = svfCoefficientsFromWarp(g, r);
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            const float lpA = svfTick(s.filterSectionA[ch], x[ch], a).lp;
-            x[ch] = svfTick(s.filterSectionB[ch], std::tanh(lpA), b).lp;
-        }
+        const SvfLanes lpA = svfTick(s.filterSectionA, toLanes(x), a).lp;
+        const Stereo shaped{std::tanh(lpA[0]), std::tanh(lpA[1])};
+        x = toStereo(svfTick(s.filterSectionB, toLanes(shaped), b).lp);
         break;
     }
     case FilterBp12: {
         const SvfCoefficients a =
             svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), std::min(0.65f * r, 0.65f));
-        for (std::size_t ch = 0; ch < 2; ++ch)
-            x[ch] = 1.35f * svfTick(s.filterSectionA[ch], x[ch], a).bp;
+        x = toStereo(1.35f * svfTick(s.filterSectionA, toLanes(x), a).bp);
         break;
     }
     case FilterHp12: {
         const SvfCoefficients a = svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), r);
-        for (std::size_t ch = 0; ch < 2; ++ch)
-            x[ch] = svfTick(s.filterSectionA[ch], x[ch], a).hp;
+        x = toStereo(svfTick(s.filterSectionA, toLanes(x), a).hp);
         break;
     }
     default: { // FilterFormant
@@ -92,11 +90,10 @@ inline Stereo filterTick(FilterState& s, FilterCurves& curves, int filterMode, S
         const SvfCoefficients a = svfCoefficientsFromWarp(curves.warpMain(f.f1Hz / fs), f.damping);
         const SvfCoefficients b =
             svfCoefficientsFromWarp(curves.warpSecond(f.f2Hz / fs), 1.15f * f.damping);
-        for (std::size_t ch = 0; ch < 2; ++ch) {
-            const float bpA = svfTick(s.filterSectionA[ch], x[ch], a).bp;
-            const float bpB = svfTick(s.filterSectionB[ch], x[ch], b).bp;
-            x[ch] = 0.28f * x[ch] + 0.72f * bpA + 0.58f * bpB;
-        }
+        const SvfLanes in = toLanes(x);
+        const SvfLanes bpA = svfTick(s.filterSectionA, in, a).bp;
+        const SvfLanes bpB = svfTick(s.filterSectionB, in, b).bp;
+        x = toStereo(0.28f * in + 0.72f * bpA + 0.58f * bpB);
         break;
     }
     }

@@ -4,6 +4,7 @@
 
 #include "dsp/cached_curve.h"
 #include "dsp/one_pole.h"
+#include "dsp/stereo.h"
 
 #include <cmath>
 
@@ -63,6 +64,42 @@ inline SvfOutputs svfTick(SvfState& state, float x, const SvfCoefficients& c) no
     const float bp = c.g * hp + state.s1;
     state.s1 = 2.0f * bp - state.s1;
     const float lp = c.g * bp + state.s2;
+    state.s2 = 2.0f * lp - state.s2;
+    return {lp, bp, hp};
+}
+
+// One section for both channels at once: lane 0 is L, lane 1 is R, lanes 2 and 3 stay zero.
+// Every lane does the scalar tick's operations in the same order, so it gives the same bits.
+using SvfLanes = float __attribute__((vector_size(16)));
+
+struct SvfStereoState {
+    SvfLanes s1{};
+    SvfLanes s2{};
+
+    // The two integrator states of one channel.
+    SvfState channel(int ch) const noexcept { return {s1[ch], s2[ch]}; }
+};
+
+struct SvfStereoOutputs {
+    SvfLanes lp;
+    SvfLanes bp;
+    SvfLanes hp;
+};
+
+inline SvfLanes toLanes(const Stereo& x) noexcept {
+    return SvfLanes{x[0], x[1], 0.0f, 0.0f};
+}
+
+inline Stereo toStereo(SvfLanes v) noexcept {
+    return {v[0], v[1]};
+}
+
+inline SvfStereoOutputs svfTick(SvfStereoState& state, SvfLanes x,
+                                const SvfCoefficients& c) noexcept {
+    const SvfLanes hp = (x - (c.g + c.k) * state.s1 - state.s2) * c.a;
+    const SvfLanes bp = c.g * hp + state.s1;
+    state.s1 = 2.0f * bp - state.s1;
+    const SvfLanes lp = c.g * bp + state.s2;
     state.s2 = 2.0f * lp - state.s2;
     return {lp, bp, hp};
 }

@@ -130,6 +130,24 @@ TEST(Svf, ButterworthSectionIsThreeDbDownAtCutoff) {
     EXPECT_NEAR(hpPeak, std::sqrt(0.5), 0.01);
 }
 
+TEST(Svf, StereoTickMatchesTheScalarTickBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> v(-1.0f, 1.0f), w(0.0f, 0.5f), r(0.0f, 1.3f);
+    SvfStereoState stereo;
+    SvfState left, right;
+    for (int i = 0; i < 20000; ++i) {
+        const SvfCoefficients c = svfCoefficients(w(rng), r(rng));
+        const float l = v(rng), rr = v(rng);
+        const SvfStereoOutputs o = svfTick(stereo, toLanes({l, rr}), c);
+        const SvfOutputs a = svfTick(left, l, c), b = svfTick(right, rr, c);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(o.lp[0]), std::bit_cast<std::uint32_t>(a.lp));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(o.bp[1]), std::bit_cast<std::uint32_t>(b.bp));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(o.hp[1]), std::bit_cast<std::uint32_t>(b.hp));
+        ASSERT_EQ(stereo.channel(0).s1, left.s1);
+        ASSERT_EQ(stereo.channel(1).s2, right.s2);
+    }
+}
+
 TEST(OnePole, ReachesOneMinusOneOverETheTimeConstantLater) {
     for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
         const float k = onePoleCoefficient(fs, 0.008f);

@@ -318,11 +318,11 @@ TEST(AntiAlias, RunsOnlyWhenOnAndTheRateIsReduced) {
                          Case{1.0f, 0.89f * kFs, true}, Case{0.0f, 1000.0f, false}}) {
         EXPECT_EQ(antiAliasActive(c.amount, c.rate, kFs), c.active);
         AntiAliasState s;
-        s.antiAliasStage1[0] = {0.25f, -0.5f};
+        s.antiAliasStage1 = {SvfLanes{0.25f, 0.0f, 0.0f, 0.0f}, SvfLanes{-0.5f, 0.0f, 0.0f, 0.0f}};
         AntiAliasCurves curves;
         const Stereo x{0.4f, 0.1f};
         const Stereo y = antiAliasFilter(s, curves, x, c.amount, c.rate, kFs);
-        EXPECT_EQ(y == x && s.antiAliasStage1[0].s1 == 0.25f, !c.active)
+        EXPECT_EQ(y == x && s.antiAliasStage1.channel(0).s1 == 0.25f, !c.active)
             << "amount " << c.amount << " rate " << c.rate;
     }
 }
