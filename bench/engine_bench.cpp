@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -82,20 +83,19 @@ void runEngine(benchmark::State& state, const std::array<float, tavren::kParamCo
     };
     for (int i = 0; i < 200; ++i)
         block();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         block();
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
     }
-    const auto frames = static_cast<double>(state.iterations()) * kBlock;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     // ns per stereo frame, and how many seconds of audio one second of one core renders.
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] =
-        benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["ns_per_frame"] = seconds * 1e9 / frames;
+    state.counters["realtime_x"] = frames / sampleRate / seconds;
 }
 
 void registerAll() {

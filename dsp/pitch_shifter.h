@@ -4,6 +4,7 @@
 // step) do not fall into the same cache sets.
 #pragma once
 
+#include "dsp/one_pole.h"
 #include "dsp/stereo.h"
 
 #include <array>
@@ -50,8 +51,9 @@ public:
             phase += 1.0;
         double phase2 = phase + 0.5;
         if (phase2 >= 1.0) phase2 -= 1.0;
-        // Each tap is silent at the moment its delay wraps.
-        const auto fade = static_cast<float>((1.0 - std::cos(6.283185307179586 * phase)) * 0.5);
+        // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so
+        // it is computed in single precision; the phase itself stays double for the tap delays.
+        const float fade = (1.0f - std::cos(kTwoPi * static_cast<float>(phase))) * 0.5f;
         const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
         const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
                                    newest - (window * phase2 + kShortestDelay));
