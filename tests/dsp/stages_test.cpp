@@ -205,27 +205,29 @@ TEST(Reducer, TransparentNearTheSampleRateWithoutDrawingNoise) {
     EXPECT_NE(noise.noiseState, before); // draws also without jitter
 }
 
-// With a ramp as input, the k-th hold holds the ramp at the exact instant k / step - 1.
+// With a ramp as input, the k-th hold holds the ramp at the exact instant k / step - 1, on both
+// channels alike while jitter is off (0.005 and below).
 TEST(Reducer, HoldsAtFractionalInstantsWithoutJitterOnBothChannels) {
-    for (const double step : {0.3, 0.125, 0.0731}) {
-        ReducerState s;
-        JitterNoise noise;
-        const auto rate = static_cast<float>(step * kFs);
-        const double realStep = static_cast<double>(rate) / static_cast<double>(kFs);
-        int holds = 0;
-        float last = 0.0f;
-        for (int n = 0; n < 2000; ++n) {
-            const float x = 0.001f * static_cast<float>(n);
-            const Stereo y = sampleRateReducer(s, noise, {x, 2.0f * x}, rate, 0.0f, kFs);
-            EXPECT_EQ(y[1], 2.0f * y[0]);
-            if (y[0] != last) {
-                ++holds;
-                EXPECT_NEAR(y[0], 0.001 * (holds / realStep - 1.0), 2e-5) << "hold " << holds;
-                last = y[0];
+    for (const float jitter : {0.0f, 0.005f})
+        for (const double step : {0.3, 0.125, 0.0731}) {
+            ReducerState s;
+            JitterNoise noise;
+            const auto rate = static_cast<float>(step * kFs);
+            const double realStep = static_cast<double>(rate) / static_cast<double>(kFs);
+            int holds = 0;
+            float last = 0.0f;
+            for (int n = 0; n < 2000; ++n) {
+                const float x = 0.001f * static_cast<float>(n);
+                const Stereo y = sampleRateReducer(s, noise, {x, 2.0f * x}, rate, jitter, kFs);
+                ASSERT_EQ(y[1], 2.0f * y[0]);
+                if (y[0] != last) {
+                    ++holds;
+                    ASSERT_NEAR(y[0], 0.001 * (holds / realStep - 1.0), 2e-5) << "hold " << holds;
+                    last = y[0];
+                }
             }
+            EXPECT_NEAR(holds, 2000 * realStep, 1.0) << "step " << step << " jitter " << jitter;
         }
-        EXPECT_NEAR(holds, 2000 * realStep, 1.0) << "step " << step;
-    }
 }
 
 TEST(Reducer, JitterVariesTheHoldPeriodPerChannelAroundTheSameMean) {
