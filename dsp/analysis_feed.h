@@ -30,10 +30,6 @@ struct AnalysisFeed {
     std::int32_t scopeDecimation = 0;
 };
 
-} // namespace tavren
-
-namespace tavren {
-
 // One scope entry per four samples of continuous audio; the counter runs across blocks.
 inline void pushScope(AnalysisFeed& feed, float preMono, float postMono) noexcept {
     constexpr std::int32_t kDecimation = 4;
