@@ -30,4 +30,16 @@ struct AnalysisFeed {
     std::int32_t scopeDecimation = 0;
 };
 
+// One scope entry per four samples of continuous audio; the counter runs across blocks.
+inline void pushScope(AnalysisFeed& feed, float preMono, float postMono) noexcept {
+    constexpr std::int32_t kDecimation = 4;
+    if (++feed.scopeDecimation < kDecimation) return;
+    feed.scopeDecimation = 0;
+    const std::int32_t index = feed.scopeWriteIndex.load(std::memory_order_relaxed);
+    const auto slot = static_cast<std::size_t>(index);
+    feed.scopePre[slot].store(preMono, std::memory_order_relaxed);
+    feed.scopePost[slot].store(postMono, std::memory_order_relaxed);
+    feed.scopeWriteIndex.store((index + 1) % AnalysisFeed::kScopeLength, std::memory_order_relaxed);
+}
+
 } // namespace tavren

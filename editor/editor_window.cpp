@@ -1,19 +1,149 @@
 #include "editor/editor_window.h"
 
+#include "editor/editor_paint.h"
+#include "platform/clock.h"
+#include "plugin/host_requests.h"
+#include "plugin/plugin_instance.h"
+#include "shield/guarded_call.h"
+
 namespace tavren {
 
-// This build has no window system behind the editor yet: it never opens, so there is never a
-// window to refresh or close.
+namespace {
+
+constexpr float kDiveShownThreshold = 0.005f;
+
+int scaledSize(float scale, int size) {
+    return static_cast<int>(scale * static_cast<float>(size) + 0.5f);
+}
+
+} // namespace
+
 bool EditorWindow::open(void* parent) {
-    (void)parent;
-    (void)owner_;
-    return false;
+    if (window_ != nullptr) return false;
+    const vst::ERect& rect = owner_.editorRect;
+    window::Options options;
+    options.className = kClassName;
+    options.title = kTitle;
+    options.width = rect.right - rect.left;
+    options.height = rect.bottom - rect.top;
+    options.cornerDiameter = kCornerDiameter;
+    options.timerMs = kTimerMs;
+    window_ = window::create(parent, options, &EditorWindow::onEvent, this);
+    return window_ != nullptr;
 }
 
 void EditorWindow::close() {
-    window_ = nullptr;
+    if (window_ != nullptr) {
+        window::Window* w = window_;
+        window_ = nullptr;
+        window::destroy(w);
+    }
+    releaseDrawing();
 }
 
-void EditorWindow::refresh() {}
+void* EditorWindow::handle() const {
+    return window::nativeHandle(window_);
+}
+
+void EditorWindow::refresh() {
+    if (window::alive(window_)) window::invalidate(window_);
+}
+
+void EditorWindow::idle() {
+    if (window_ == nullptr) return;
+    if (!window::pump(window_)) close();
+}
+
+void EditorWindow::toggleZoom() {
+    state.zoomed = !state.zoomed;
+    state.uiScale = state.zoomed ? kZoomedScale : 1.0f;
+    const int width = scaledSize(state.uiScale, kLayoutWidth);
+    const int height = scaledSize(state.uiScale, kLayoutHeight);
+    owner_.editorRect.right = static_cast<std::int16_t>(width);
+    owner_.editorRect.bottom = static_cast<std::int16_t>(height);
+    if (window::alive(window_)) window::resize(window_, width, height);
+    requestSizeWindow(owner_.hostCallback, owner_.effect, width, height);
+    refresh();
+}
+
+void EditorWindow::onEvent(void* self, const window::Event& event) {
+    auto* editor = static_cast<EditorWindow*>(self);
+    shield::guardedCall("WndProc", [&] { editor->handleEvent(event); });
+}
+
+void EditorWindow::handleEvent(const window::Event& event) {
+    switch (event.kind) {
+    case window::EventKind::paint:
+        paintEditor(event.area);
+        break;
+    case window::EventKind::timer:
+        timerTick();
+        break;
+    case window::EventKind::destroy:
+        releaseDrawing();
+        break;
+    default:
+        break;
+    }
+}
+
+bool EditorWindow::composeFrame(int width, int height) {
+    if (width < 1 || height < 1) return false;
+    const float sx = static_cast<float>(width) / kLayoutWidth;
+    const float sy = static_cast<float>(height) / kLayoutHeight;
+    if (frameLayer_.width() != width || frameLayer_.height() != height)
+        frameLayer_.create(width, height);
+    if (backgroundLayer_.width() != width || backgroundLayer_.height() != height) {
+        if (backgroundLayer_.create(width, height)) {
+            gfx::DrawContext dc(backgroundLayer_);
+            dc.scale(sx, sy);
+            paintBackground(dc, owner_, state);
+        }
+    }
+    frameLayer_.copyFrom(backgroundLayer_);
+    {
+        gfx::DrawContext dc(frameLayer_);
+        dc.scale(sx, sy);
+        paintFrame(dc, owner_, state);
+    }
+    ++framesComposed_;
+    return true;
+}
+
+void EditorWindow::paintEditor(gfx::RectI update) {
+    const int w = window::width(window_);
+    const int h = window::height(window_);
+    if (!composeFrame(w, h)) return;
+    if (update.left < 0) update.left = 0;
+    if (update.top < 0) update.top = 0;
+    if (update.right > w) update.right = w;
+    if (update.bottom > h) update.bottom = h;
+    if (update.width() <= 0 || update.height() <= 0) update = {0, 0, w, h};
+    window::present(window_, frameLayer_, update);
+}
+
+bool EditorWindow::active() const {
+    return !owner_.idle.load(std::memory_order_relaxed) || state.dragKnob >= 0 || state.diveHeld ||
+           owner_.engine.analysis.diveDepthShown.load(std::memory_order_relaxed) >
+               kDiveShownThreshold ||
+           (valueEntry.armed() && !valueEntry.text.empty());
+}
+
+void EditorWindow::timerTick() {
+    valueEntry.expire(platform::tickMilliseconds());
+    if (active()) {
+        state.animating = true;
+        refresh();
+    } else if (state.animating) {
+        state.animating = false;
+        refresh();
+    }
+}
+
+void EditorWindow::releaseDrawing() {
+    state.knobImageCache.clear();
+    frameLayer_.release();
+    backgroundLayer_.release();
+}
 
 } // namespace tavren

@@ -1,7 +1,13 @@
-// The plug-in's editor: its window inside the host's parent window and its interaction state.
+// The plug-in's editor: its window inside the host's parent window, the two drawing layers and
+// the timer that keeps the picture current while anything on it can change.
 #pragma once
 
+#include "editor/editor_state.h"
 #include "editor/value_entry.h"
+#include "platform/gfx.h"
+#include "platform/window.h"
+
+#include <cstdint>
 
 namespace tavren {
 
@@ -9,25 +15,62 @@ class PluginInstance;
 
 class EditorWindow {
 public:
+    // The design surface every coordinate of the editor is written in.
+    static constexpr int kLayoutWidth = 1140;
+    static constexpr int kLayoutHeight = 680;
+    static constexpr int kTimerMs = 25;
+    static constexpr int kCornerDiameter = 12;
+    static constexpr float kZoomedScale = 0.8f;
+    static constexpr const char* kClassName = "TavrenGrindV10Editor";
+    static constexpr const char* kTitle = "TavrenGrind v1.0.0";
+
     explicit EditorWindow(PluginInstance& owner) : owner_(owner) {}
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
     ~EditorWindow() { close(); }
 
-    // [ui-thread] Opens the window inside parent; false when it did not open (or is open).
+    // [ui-thread] Opens the window inside parent at the size of the instance's editorRect;
+    // false when it is already open or the window cannot be made.
     bool open(void* parent);
+    // Closes the window and empties the layers and the knob image cache; harmless when closed.
     void close();
     bool isOpen() const { return window_ != nullptr; }
-    // The open window, null while closed.
-    void* handle() const { return window_; }
-    // Invalidates the whole client area without erasing, so the next paint shows new values.
+    // The open window's native handle, null while closed.
+    void* handle() const;
+    // Asks for a repaint of the whole client area, so the next paint shows new values.
     void refresh();
+    // [ui-thread] The host's idle call: handles the window's input, timer and paints. A window
+    // whose parent the host destroyed is cleaned up here.
+    void idle();
+
+    // Toggles between 100 and 80 percent: the instance's editorRect, the window and the host's
+    // frame (audioMasterSizeWindow) follow.
+    void toggleZoom();
+
+    // Composes a frame of width x height pixels into the frame layer (the background layer is
+    // redrawn only when the size changed). False for a size below 1.
+    bool composeFrame(int width, int height);
+    // The frame last composed: what the window shows, and the feedback screenshot's source.
+    const gfx::Layer& frameLayer() const { return frameLayer_; }
+    // Frames composed since the instance was made (each paint composes one).
+    std::uint64_t framesComposed() const { return framesComposed_; }
 
     ValueEntry valueEntry;
+    EditorState state;
 
 private:
+    static void onEvent(void* self, const window::Event& event);
+    void handleEvent(const window::Event& event);
+    void paintEditor(gfx::RectI update);
+    void timerTick();
+    bool active() const;
+    void releaseDrawing();
+
     PluginInstance& owner_;
-    void* window_ = nullptr;
+    window::Window* window_ = nullptr;
+    gfx::Layer backgroundLayer_;
+    gfx::Layer frameLayer_;
+    std::uint64_t framesComposed_ = 0;
 };
 
 } // namespace tavren

@@ -104,7 +104,9 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         editor.close();
         return 1;
     case vst::effEditKey:
+        return 1;
     case vst::effEditIdle:
+        editor.idle();
         return 1;
     case vst::effGetChunk:
         if (ptr == nullptr) return 0;

@@ -8,12 +8,12 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-  libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxtst-dev
+  libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxtst-dev libxdamage-dev
   libcurl4-openssl-dev libssl-dev
   # the Windows library and its tests
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
-  # window tests and the host test
-  xvfb xauth ardour
+  # window tests and the host test (the drawing tests need a sans-serif font)
+  xvfb xauth ardour fonts-dejavu-core
 )
 
 missing=()

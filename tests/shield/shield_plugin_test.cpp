@@ -277,7 +277,15 @@ TEST_F(ShieldPluginTest, OtherGuardsAnswerNeutrallyAndTheInstanceKeepsWorking) {
         EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 3);
         plugin->setParameter(0, 0.25f);
         EXPECT_EQ(plugin->getParameter(0), 0.25f);
-        EXPECT_TRUE(sameAudio(process(1), Block(1), "after_" + std::string(c.component)));
+        // Still processed by the engine, exactly as an instance that never faulted.
+        HostedPlugin twin(TAVREN_HOOKS_PLUGIN);
+        ASSERT_TRUE(twin.loaded()) << twin.error();
+        twin.dispatch(vst::effSetProgram, 0, 3);
+        twin.setParameter(0, 0.25f);
+        Block twinInput(1);
+        Block twinOutput(0, kUnwritten);
+        twin.process(twinInput.pointers(), twinOutput.pointers(), kFrames);
+        EXPECT_TRUE(sameAudio(process(1), twinOutput, "after_" + std::string(c.component)));
         EXPECT_EQ(readFaultLog(caseHome.path()).entries.size(), 1u);
     }
 }

@@ -1,0 +1,97 @@
+// Fractional bit-depth quantiser with three curves: LINEAR, MU-LAW (mu = 64 companding around a
+// uniform grid) and ASYM (a grid shifted off zero, folded back above full scale).
+#pragma once
+
+#include "dsp/cached_curve.h"
+#include "dsp/param_curves.h"
+#include "dsp/stereo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tavren {
+
+enum CrushMode : int { CrushLinear = 0, CrushMuLaw = 1, CrushAsym = 2 };
+
+constexpr float kUnquantisedFromBits = 15.95f;
+constexpr float kMuLawLog = 4.17438727f; // ln 65
+
+struct QuantiserGrid {
+    float bits = 16.0f;
+    float levels = 0.0f; // 2^(bits - 1), fractional for fractional depths
+    float inv = 0.0f;
+};
+
+// The per-sample curves: the bit depth of the smoothed Bits, its level count, and for MU-LAW
+// the compander of each channel's input and the expander of its quantised value. The reducer
+// holds its output for several samples, so the compander's input repeats.
+struct QuantiserCurves {
+    CachedCurve bits;
+    CachedCurve levels;
+    std::array<CachedCurve, 2> compand;
+    std::array<CachedCurve, 2> expand;
+};
+
+inline QuantiserGrid quantiserGrid(QuantiserCurves& curves, float bitsSmoothed) noexcept {
+    QuantiserGrid g;
+    g.bits = curves.bits(bitsSmoothed, curves::bitDepth);
+    g.levels = curves.levels(g.bits, [](float b) { return std::pow(2.0f, b) * 0.5f; });
+    g.inv = 1.0f / (g.levels > 0.5f ? g.levels : 0.5f);
+    return g;
+}
+
+inline bool quantiserActive(const QuantiserGrid& g) noexcept {
+    return g.bits < kUnquantisedFromBits;
+}
+
+inline float clampSymmetric(float x, float limit) noexcept {
+    return x < -limit ? -limit : (x > limit ? limit : x);
+}
+
+// std::round rounds halves away from zero, as the grid wants.
+inline float crushLinear(float x, const QuantiserGrid& g) noexcept {
+    return clampSymmetric(std::round(x * g.levels) * g.inv, 1.2f);
+}
+
+inline float crushMuLaw(float x, const QuantiserGrid& g, CachedCurve& compand,
+                        CachedCurve& expand) noexcept {
+    const float a = std::min(std::fabs(x), 1.0f);
+    const float magnitude =
+        compand(a, [](float v) { return std::log(1.0f + 64.0f * v) / kMuLawLog; });
+    const float c = x >= 0.0f ? magnitude : -magnitude;
+    const float q = clampSymmetric(std::round(c * g.levels) * g.inv, 1.0f);
+    const float e =
+        expand(std::fabs(q), [](float v) { return (std::exp(kMuLawLog * v) - 1.0f) / 64.0f; });
+    return q >= 0.0f ? e : -e;
+}
+
+inline float crushAsym(float x, const QuantiserGrid& g) noexcept {
+    float y = std::round((x + 0.18f * g.inv) * g.levels) * g.inv - 0.08f * g.inv;
+    if (y > 1.0f)
+        y = 2.0f - y;
+    else if (y < -1.0f)
+        y = -2.0f - y;
+    return clampSymmetric(y, 1.1f);
+}
+
+inline Stereo crushQuantiser(int crushMode, Stereo x, const QuantiserGrid& g,
+                             QuantiserCurves& curves) noexcept {
+    if (!quantiserActive(g)) return x;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        switch (crushMode) {
+        case CrushLinear:
+            x[ch] = crushLinear(x[ch], g);
+            break;
+        case CrushMuLaw:
+            x[ch] = crushMuLaw(x[ch], g, curves.compand[ch], curves.expand[ch]);
+            break;
+        default:
+            x[ch] = crushAsym(x[ch], g);
+            break;
+        }
+    }
+    return x;
+}
+
+} // namespace tavren

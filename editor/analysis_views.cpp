@@ -1,0 +1,130 @@
+// The live read-outs of the engine: scope traces, the line of read-outs under the scope, the
+// plunge display and the level meters.
+#include "dsp/analysis_feed.h"
+#include "editor/draw_kit.h"
+#include "editor/palette.h"
+#include "editor/panel_views.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace tavren {
+
+namespace {
+
+constexpr int kScopePoints = 256;
+constexpr float kMeterTrackWidth = 176.0f;
+constexpr float kDepthTrackWidth = 162.0f;
+constexpr float kBarVisible = 0.005f;
+
+float relaxed(const std::atomic<float>& value) {
+    return value.load(std::memory_order_relaxed);
+}
+
+// A shift this close to zero prints as +0.0 rather than -0.0.
+float shownShift(float semitones) {
+    return std::fabs(semitones) < 0.05f ? 0.0f : semitones;
+}
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), pattern, args...);
+    return buffer.data();
+}
+
+void drawBar(gfx::DrawContext& dc, float x, float y, float trackWidth, float fraction,
+             gfx::Argb colour) {
+    dc.fillRect({x, y, trackWidth, 7.0f}, gfx::Brush::solid(palette::barTrack));
+    if (fraction > kBarVisible)
+        dc.fillRect({x, y, trackWidth * std::min(fraction, 1.0f), 7.0f}, gfx::Brush::solid(colour));
+}
+
+void insetBox(gfx::DrawContext& dc, float x, float y, float width, float height) {
+    roundRect(dc, x, y, width, height, 6.0f, gfx::Brush::solid(palette::insetFill),
+              gfx::Pen::solid(palette::insetOutline, 1.0f));
+}
+
+} // namespace
+
+float scopeY(float value) {
+    return kScopeZeroY - std::clamp(value, -1.1f, 1.1f) * kScopeGain;
+}
+
+std::string effectiveRateText(float hz) {
+    return format("EFF RATE: %.0f Hz", static_cast<double>(hz));
+}
+
+std::string quantBitsText(float bits) {
+    return format("QUANT: %.1f BITS", static_cast<double>(bits));
+}
+
+std::string diveShiftText(float semitones) {
+    return format("DIVE SHIFT: %+.1f st", static_cast<double>(shownShift(semitones)));
+}
+
+std::string plungeText(float semitones, float depth) {
+    return format("%+.1f st  (%.0f%%)", static_cast<double>(shownShift(semitones)),
+                  static_cast<double>(depth * 100.0f));
+}
+
+void drawScopeTraces(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    // The index is read once: masking every slot with it keeps each read inside the rings even
+    // while the audio thread moves on; the trace may then show one seam for a frame.
+    const std::int32_t w = feed.scopeWriteIndex.load(std::memory_order_relaxed);
+    std::array<gfx::PointF, kScopePoints> pre{};
+    std::array<gfx::PointF, kScopePoints> post{};
+    for (int i = 0; i < kScopePoints; ++i) {
+        const auto slot = static_cast<std::size_t>((w - kScopePoints + i) & 511);
+        const float x = 34.0f + static_cast<float>(i) * 694.0f / 255.0f;
+        pre[static_cast<std::size_t>(i)] = {x, scopeY(relaxed(feed.scopePre[slot]))};
+        post[static_cast<std::size_t>(i)] = {x, scopeY(relaxed(feed.scopePost[slot]))};
+    }
+    dc.drawPolyline(pre, gfx::Pen::solid(0x736EC4E8, 1.35f));
+    dc.drawPolyline(post, gfx::Pen::solid(0x3AE2BC7A, 4.2f));
+    dc.drawPolyline(post, gfx::Pen::solid(0xFFF6DAA2, 1.9f));
+}
+
+void drawReadouts(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    const FontRecord font = createFont(kUiFamily, 8.5f, fontBold);
+    drawTextInRect(dc, effectiveRateText(relaxed(feed.effectiveRateShown)), font.font,
+                   palette::cyanBase, {32.0f, 202.0f, 180.0f, 20.0f}, gfx::Align::nearEdge);
+    drawTextInRect(dc, quantBitsText(relaxed(feed.quantBitsShown)), font.font, palette::amberBright,
+                   {220.0f, 202.0f, 160.0f, 20.0f}, gfx::Align::nearEdge);
+    drawTextInRect(dc, diveShiftText(relaxed(feed.diveShiftShown)), font.font, palette::amberBright,
+                   {390.0f, 202.0f, 180.0f, 20.0f}, gfx::Align::nearEdge);
+    const bool open = feed.gateOpenShown.load(std::memory_order_relaxed) != 0;
+    drawTextInRect(dc, open ? "GATE: OPEN" : "GATE: MUTED", font.font,
+                   open ? palette::cyanBase : palette::dimText, {580.0f, 202.0f, 150.0f, 20.0f},
+                   gfx::Align::farEdge);
+}
+
+void drawPlungeDisplay(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    const float depth = relaxed(feed.diveDepthShown);
+    insetBox(dc, 660.0f, 556.0f, 182.0f, 70.0f);
+    const FontRecord caption = createFont(kUiFamily, 8.5f, fontBold);
+    drawTextInRect(dc, "LIVE DIVE PLUNGE", caption.font, palette::mutedText,
+                   {670.0f, 563.0f, 162.0f, 14.0f}, gfx::Align::nearEdge);
+    const FontRecord figure = createFont(kUiFamily, 10.5f, fontBold);
+    drawTextInRect(dc, plungeText(relaxed(feed.diveShiftShown), depth), figure.font,
+                   palette::amberBright, {670.0f, 581.0f, 162.0f, 18.0f}, gfx::Align::nearEdge);
+    drawBar(dc, 670.0f, 608.0f, kDepthTrackWidth, std::max(depth, 0.0f), palette::amberBright);
+}
+
+void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    insetBox(dc, 884.0f, 574.0f, 226.0f, 52.0f);
+    const float in = std::clamp(std::max(relaxed(feed.peakInL), relaxed(feed.peakInR)), 0.0f, 1.0f);
+    const float out =
+        std::clamp(std::max(relaxed(feed.peakOutL), relaxed(feed.peakOutR)), 0.0f, 1.0f);
+    const FontRecord font = createFont(kUiFamily, 8.5f, fontBold);
+    drawTextInRect(dc, "IN", font.font, palette::mutedText, {892.0f, 581.0f, 28.0f, 14.0f},
+                   gfx::Align::nearEdge);
+    drawBar(dc, 922.0f, 584.0f, kMeterTrackWidth, in, palette::cyanBase);
+    drawTextInRect(dc, "OUT", font.font, palette::mutedText, {892.0f, 602.0f, 28.0f, 14.0f},
+                   gfx::Align::nearEdge);
+    drawBar(dc, 922.0f, 605.0f, kMeterTrackWidth, out, palette::amberBase);
+}
+
+} // namespace tavren

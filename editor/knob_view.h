@@ -1,0 +1,49 @@
+// Knobs and mode selectors as the frame draws them, from the layout tables and the parameters.
+#pragma once
+
+#include "editor/knob_image.h"
+#include "platform/gfx.h"
+
+#include <string_view>
+
+namespace tavren {
+
+class PluginInstance;
+struct EditorState;
+struct ValueEntry;
+
+struct KnobLook {
+    bool centred = false;     // the value arc grows from the top in both directions
+    bool hovered = false;     // the pointer is over the knob
+    bool entryTarget = false; // the value entry is armed on this knob
+    bool dragging = false;    // the knob is being dragged
+    bool amber = false;       // amber accent instead of cyan
+    bool ticks = false;       // tick marks and wider text spacing
+};
+
+// Angles of the scale in degrees, clockwise from the positive x axis: the scale starts at 135
+// (lower left) and sweeps 270 to 45 (lower right) over the top.
+constexpr float kKnobScaleStart = 135.0f;
+constexpr float kKnobScaleSweep = 270.0f;
+
+// The value arc of a knob: start angle and signed sweep (negative runs counter-clockwise).
+struct KnobArc {
+    float start;
+    float sweep;
+};
+KnobArc knobValueArc(float value, bool centred);
+
+void drawKnob(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, float radius,
+              float value, std::string_view label, std::string_view valueText,
+              const KnobLook& look);
+
+// The value-entry box above (or, near the top edge, below) the armed knob; only while the entry
+// holds text.
+void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float y, float radius);
+
+// Every knob of the table in order, each followed by its entry box when armed.
+void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state);
+
+void drawModeSelectors(gfx::DrawContext& dc, const PluginInstance& instance);
+
+} // namespace tavren

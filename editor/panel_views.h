@@ -1,0 +1,43 @@
+// The editor's panels and visualisations apart from the controls: the static background, and the
+// live parts drawn every frame from the engine's analysis fields.
+#pragma once
+
+#include "platform/gfx.h"
+
+#include <string>
+
+namespace tavren {
+
+class PluginInstance;
+struct AnalysisFeed;
+struct EditorState;
+
+// Background layer: window gradient, glow, header band, border, screws, word mark, the six
+// section panels, the scope box with its grid and zero line, and the two note boxes.
+void drawBackground(gfx::DrawContext& dc);
+void drawWordMark(gfx::DrawContext& dc, float x, float y);
+
+// Live parts, in the frame's order.
+void drawScopeTraces(gfx::DrawContext& dc, const AnalysisFeed& feed);
+void drawReadouts(gfx::DrawContext& dc, const AnalysisFeed& feed);
+void drawDivePad(gfx::DrawContext& dc, const PluginInstance& instance, const EditorState& state);
+void drawPlungeDisplay(gfx::DrawContext& dc, const AnalysisFeed& feed);
+void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed);
+void drawFooter(gfx::DrawContext& dc);
+void drawShieldOverlay(gfx::DrawContext& dc);
+
+// The read-out texts, as the frame shows them.
+std::string effectiveRateText(float hz);
+std::string quantBitsText(float bits);
+std::string diveShiftText(float semitones);
+std::string plungeText(float semitones, float depth);
+
+// The scope point of a ring value: the value clamped to -1.1..1.1 around the zero line at y 141.
+constexpr float kScopeZeroY = 141.0f;
+constexpr float kScopeGain = 44.0f;
+float scopeY(float value);
+
+// The dive curve's exponent for the CURVE knob's normalised value: 0.45 at 0, 2.4 at 1.
+float diveCurveExponent(float curve);
+
+} // namespace tavren

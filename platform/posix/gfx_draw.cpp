@@ -1,0 +1,325 @@
+// DrawContext on a Cairo image surface: transforms, paths, brushes, pens and images.
+#include "platform/posix/gfx_cairo.h"
+
+#include <glib-object.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tavren::gfx {
+
+using namespace cairo_detail;
+
+namespace {
+
+constexpr double kDegrees = std::numbers::pi / 180.0;
+
+bool finite(float v) {
+    return std::isfinite(v);
+}
+
+bool finite(PointF p) {
+    return finite(p.x) && finite(p.y);
+}
+
+bool finite(RectF r) {
+    return finite(r.x) && finite(r.y) && finite(r.width) && finite(r.height);
+}
+
+void setColour(cairo_t* cr, Argb c) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                          (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+}
+
+void addStop(cairo_pattern_t* p, double offset, Argb c) {
+    cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0,
+                                      ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                      (c >> 24) / 255.0);
+}
+
+// An arc of the ellipse in box; Cairo connects it to the current point with a line, as a
+// figure's segments are joined.
+void addArc(cairo_t* cr, double x, double y, double w, double h, double startDeg, double sweepDeg) {
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    cairo_translate(cr, x + w / 2, y + h / 2);
+    cairo_scale(cr, w / 2, h / 2);
+    const double a0 = startDeg * kDegrees;
+    const double a1 = (startDeg + sweepDeg) * kDegrees;
+    if (sweepDeg >= 0)
+        cairo_arc(cr, 0, 0, 1, a0, a1);
+    else
+        cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+    cairo_set_matrix(cr, &saved);
+}
+
+bool buildPath(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const Path::Segment& s : path.segments()) {
+        switch (s.kind) {
+        case Path::SegmentKind::start:
+            cairo_new_sub_path(cr);
+            break;
+        case Path::SegmentKind::line:
+            if (!finite(s.a) || !finite(s.b)) return false;
+            if (cairo_has_current_point(cr))
+                cairo_line_to(cr, s.a.x, s.a.y);
+            else
+                cairo_move_to(cr, s.a.x, s.a.y);
+            cairo_line_to(cr, s.b.x, s.b.y);
+            break;
+        case Path::SegmentKind::arc:
+            if (!finite(s.a) || !finite(s.b) || !finite(s.start) || !finite(s.sweep)) return false;
+            // A flat box has no arc to draw (and no inverse for its scale).
+            if (std::fabs(s.b.x) < 1e-6f || std::fabs(s.b.y) < 1e-6f) return false;
+            addArc(cr, s.a.x, s.a.y, s.b.x, s.b.y, s.start, s.sweep);
+            break;
+        case Path::SegmentKind::close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+    return true;
+}
+
+void buildEllipse(cairo_t* cr, RectF box) {
+    cairo_new_path(cr);
+    cairo_new_sub_path(cr);
+    addArc(cr, box.x, box.y, box.width, box.height, 0, 360);
+    cairo_close_path(cr);
+}
+
+} // namespace
+
+bool cairo_detail::setSource(cairo_t* cr, const Brush& brush) {
+    switch (brush.kind) {
+    case BrushKind::none:
+        return false;
+    case BrushKind::solid:
+        setColour(cr, brush.colour);
+        return true;
+    case BrushKind::linear: {
+        if (!finite(brush.start) || !finite(brush.end)) return false;
+        if (brush.start.x == brush.end.x && brush.start.y == brush.end.y) return false;
+        cairo_pattern_t* p =
+            cairo_pattern_create_linear(brush.start.x, brush.start.y, brush.end.x, brush.end.y);
+        addStop(p, 0, brush.from);
+        addStop(p, 1, brush.to);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+        return true;
+    }
+    case BrushKind::ellipseGlow: {
+        const RectF e = brush.ellipse;
+        if (!finite(e) || std::fabs(e.width) < 1e-6f || std::fabs(e.height) < 1e-6f) return false;
+        cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+        addStop(p, 0, brush.from);
+        addStop(p, 1, brush.to);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+        // The pattern matrix maps user space onto the unit circle of the gradient.
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 2.0 / e.width, 2.0 / e.height);
+        cairo_matrix_translate(&m, -(e.x + e.width / 2.0), -(e.y + e.height / 2.0));
+        cairo_pattern_set_matrix(p, &m);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+        return true;
+    }
+    }
+    return false;
+}
+
+DrawContext::DrawContext(Layer& target) {
+    if (target.empty()) {
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(target.native()));
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        status = static_cast<int>(cairo_status(cr));
+        cairo_destroy(cr);
+        return;
+    }
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    // Figures that cross themselves fill as alternating regions.
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_ = cr;
+}
+
+DrawContext::~DrawContext() {
+    if (pango_ != nullptr) g_object_unref(pango_);
+    if (cairo_ != nullptr) {
+        cairo_surface_flush(cairo_get_target(cairoOf(cairo_)));
+        cairo_destroy(cairoOf(cairo_));
+    }
+}
+
+void DrawContext::scale(float sx, float sy) {
+    if (!valid()) return;
+    if (!finite(sx) || !finite(sy) || sx == 0 || sy == 0) {
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_scale(cairoOf(cairo_), sx, sy);
+}
+
+void DrawContext::translate(float dx, float dy) {
+    if (!valid()) return;
+    if (!finite(dx) || !finite(dy)) {
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_translate(cairoOf(cairo_), dx, dy);
+}
+
+void DrawContext::save() {
+    if (valid()) cairo_save(cairoOf(cairo_));
+}
+
+void DrawContext::restore() {
+    if (valid()) cairo_restore(cairoOf(cairo_));
+}
+
+void DrawContext::clipRect(RectF r) {
+    if (!valid()) return;
+    if (!finite(r)) {
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_t* cr = cairoOf(cairo_);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+}
+
+void DrawContext::setAntialias(bool on) {
+    if (valid())
+        cairo_set_antialias(cairoOf(cairo_), on ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
+}
+
+void DrawContext::clear(Argb colour) {
+    if (!valid()) return;
+    cairo_t* cr = cairoOf(cairo_);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    setColour(cr, colour);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void DrawContext::fillPath(const Path& path, const Brush& brush) {
+    if (!valid()) return;
+    cairo_t* cr = cairoOf(cairo_);
+    if (!buildPath(cr, path) || !setSource(cr, brush)) {
+        cairo_new_path(cr);
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_fill(cr);
+}
+
+void DrawContext::strokePath(const Path& path, const Pen& pen) {
+    if (!valid()) return;
+    cairo_t* cr = cairoOf(cairo_);
+    if (!finite(pen.width) || pen.width <= 0 || !buildPath(cr, path) || !setSource(cr, pen.brush)) {
+        cairo_new_path(cr);
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_cap(cr, pen.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, pen.roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(cr);
+}
+
+void DrawContext::fillRect(RectF r, const Brush& brush) {
+    Path path;
+    path.addLine({r.x, r.y}, {r.x + r.width, r.y});
+    path.addLine({r.x + r.width, r.y}, {r.x + r.width, r.y + r.height});
+    path.addLine({r.x + r.width, r.y + r.height}, {r.x, r.y + r.height});
+    path.closeFigure();
+    fillPath(path, brush);
+}
+
+void DrawContext::strokeRect(RectF r, const Pen& pen) {
+    strokePath(roundRectPath(r, 0), pen);
+}
+
+void DrawContext::fillEllipse(RectF box, const Brush& brush) {
+    if (!valid()) return;
+    cairo_t* cr = cairoOf(cairo_);
+    if (!finite(box) || box.width == 0 || box.height == 0 || !setSource(cr, brush)) {
+        status = kInvalidArgument;
+        return;
+    }
+    buildEllipse(cr, box);
+    cairo_fill(cr);
+}
+
+void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
+    if (!valid()) return;
+    cairo_t* cr = cairoOf(cairo_);
+    if (!finite(box) || box.width == 0 || box.height == 0 || !finite(pen.width) || pen.width <= 0 ||
+        !setSource(cr, pen.brush)) {
+        status = kInvalidArgument;
+        return;
+    }
+    buildEllipse(cr, box);
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_cap(cr, pen.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr);
+}
+
+void DrawContext::drawLine(PointF from, PointF to, const Pen& pen) {
+    Path path;
+    path.addLine(from, to);
+    strokePath(path, pen);
+}
+
+void DrawContext::drawArc(RectF box, float startDegrees, float sweepDegrees, const Pen& pen) {
+    Path path;
+    path.addArc(box, startDegrees, sweepDegrees);
+    strokePath(path, pen);
+}
+
+void DrawContext::drawPolyline(std::span<const PointF> points, const Pen& pen) {
+    if (points.size() < 2) return;
+    Path path;
+    path.addPolyline(points);
+    strokePath(path, pen);
+}
+
+void DrawContext::fillPolygon(std::span<const PointF> points, const Brush& brush) {
+    if (points.size() < 3) return;
+    Path path;
+    path.addPolyline(points);
+    path.closeFigure();
+    fillPath(path, brush);
+}
+
+void DrawContext::drawImage(const Layer& image, RectF dest, Filter filter) {
+    if (!valid()) return;
+    if (image.empty() || !finite(dest) || dest.width == 0 || dest.height == 0) {
+        status = kInvalidArgument;
+        return;
+    }
+    cairo_t* cr = cairoOf(cairo_);
+    cairo_save(cr);
+    cairo_translate(cr, dest.x, dest.y);
+    cairo_scale(cr, dest.width / image.width(), dest.height / image.height());
+    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(image.native()), 0, 0);
+    cairo_pattern_t* p = cairo_get_source(cr);
+    // Padding keeps the outermost pixels from fading against nothing as the filter reaches
+    // past them; the rectangle below keeps the padding itself off the target.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(p, filter == Filter::nearest    ? CAIRO_FILTER_NEAREST
+                                : filter == Filter::bilinear ? CAIRO_FILTER_BILINEAR
+                                                             : CAIRO_FILTER_BEST);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, image.width(), image.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+} // namespace tavren::gfx

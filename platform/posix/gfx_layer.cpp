@@ -1,0 +1,138 @@
+// Layers as Cairo image surfaces (CAIRO_FORMAT_ARGB32 is premultiplied, native-endian 0xAARRGGBB).
+#include "platform/gfx.h"
+
+#include <cairo.h>
+
+#include <cstring>
+#include <utility>
+
+namespace tavren::gfx {
+
+namespace {
+
+cairo_surface_t* surfaceOf(const Layer& layer) {
+    return static_cast<cairo_surface_t*>(layer.native());
+}
+
+} // namespace
+
+Layer::Layer(Layer&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)), width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)) {}
+
+Layer& Layer::operator=(Layer&& other) noexcept {
+    if (this != &other) {
+        release();
+        surface_ = std::exchange(other.surface_, nullptr);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
+bool Layer::create(int width, int height) {
+    release();
+    if (width < 1 || height < 1) return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    surface_ = s;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void Layer::release() {
+    if (surface_ != nullptr) cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
+    surface_ = nullptr;
+    width_ = 0;
+    height_ = 0;
+}
+
+std::uint32_t Layer::pixel(int x, int y) const {
+    if (empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    cairo_surface_t* s = surfaceOf(*this);
+    cairo_surface_flush(s);
+    const std::uint8_t* row = cairo_image_surface_get_data(s) +
+                              static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+    std::uint32_t value;
+    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof value);
+    return value;
+}
+
+const std::uint8_t* Layer::data() const {
+    if (empty()) return nullptr;
+    cairo_surface_flush(surfaceOf(*this));
+    return cairo_image_surface_get_data(surfaceOf(*this));
+}
+
+std::uint8_t* Layer::data() {
+    if (empty()) return nullptr;
+    cairo_surface_flush(surfaceOf(*this));
+    return cairo_image_surface_get_data(surfaceOf(*this));
+}
+
+int Layer::stride() const {
+    return empty() ? 0 : cairo_image_surface_get_stride(surfaceOf(*this));
+}
+
+void Layer::markDirty() {
+    if (!empty()) cairo_surface_mark_dirty(surfaceOf(*this));
+}
+
+void Layer::clear(Argb colour) {
+    if (empty()) return;
+    const std::uint32_t a = colour >> 24;
+    const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    const std::uint32_t value = (a << 24) | (premultiply((colour >> 16) & 0xFF) << 16) |
+                                (premultiply((colour >> 8) & 0xFF) << 8) |
+                                premultiply(colour & 0xFF);
+    std::uint8_t* bytes = data();
+    for (int y = 0; y < height_; ++y) {
+        auto* row = bytes + static_cast<std::ptrdiff_t>(y) * stride();
+        for (int x = 0; x < width_; ++x)
+            std::memcpy(row + x * 4, &value, sizeof value);
+    }
+    markDirty();
+}
+
+void Layer::copyFrom(const Layer& source) {
+    if (empty() || source.empty() || &source == this) return;
+    const int w = width_ < source.width_ ? width_ : source.width_;
+    const int h = height_ < source.height_ ? height_ : source.height_;
+    const std::uint8_t* from = source.data();
+    std::uint8_t* to = data();
+    for (int y = 0; y < h; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * stride(),
+                    from + static_cast<std::ptrdiff_t>(y) * source.stride(),
+                    static_cast<std::size_t>(w) * 4);
+    markDirty();
+}
+
+bool writePng(const Layer& layer, const std::string& path) {
+    if (layer.empty()) return false;
+    return cairo_surface_write_to_png(surfaceOf(layer), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool readPng(Layer& layer, const std::string& path) {
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    bool ok = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
+              layer.create(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
+    if (ok) {
+        // The file may decode to another format (RGB24 for an opaque image); painting it
+        // converts to the layer's own.
+        cairo_t* cr = cairo_create(surfaceOf(layer));
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, png, 0, 0);
+        cairo_paint(cr);
+        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        if (!ok) layer.release();
+    }
+    cairo_surface_destroy(png);
+    return ok;
+}
+
+} // namespace tavren::gfx

@@ -1,0 +1,87 @@
+// The editor's window: a child of the window the host hands to the editor, with a repeating
+// timer, repaint requests, pointer capture and keyboard focus. Everything it reports arrives as
+// an Event through one handler, on the thread that pumps the window.
+//
+// On Linux the window has its own X display connection; the host's effEditIdle calls pump(),
+// which reads the connection, delivers the timer and the pending paint. A host that destroys the
+// parent first, or a connection that breaks, ends the window with a destroy event and never
+// takes the host process down.
+#pragma once
+
+#include "platform/gfx.h"
+
+#include <cstdint>
+
+namespace tavren::window {
+
+enum class EventKind {
+    paint,       // draw the area (the client coordinates in `area`) and present() it
+    timer,       // the repeating timer ticked
+    mouseMove,   // x, y: client pixels
+    mouseDown,   // left button
+    mouseUp,     // left button
+    doubleClick, // second left press within the double-click time and distance
+    rightDown,   // right button
+    wheel,       // wheelDelta: +120 per notch away from the user, -120 towards
+    keyDown,     // keyCode: a Windows virtual-key code; character: its Unicode character or 0
+    destroy,     // the window is gone (closed, or its parent destroyed); the last event
+};
+
+struct Event {
+    EventKind kind = EventKind::paint;
+    int x = 0;
+    int y = 0;
+    bool shift = false;
+    int wheelDelta = 0;
+    int keyCode = 0;
+    std::uint32_t character = 0;
+    gfx::RectI area; // paint
+};
+
+using EventHandler = void (*)(void* context, const Event& event);
+
+struct Options {
+    const char* className = "";
+    const char* title = "";
+    int width = 0;
+    int height = 0;
+    int cornerDiameter = 0; // > 0: the window's shape is a rounded rectangle with these corners
+    int timerMs = 0;        // > 0: a timer event about this often, delivered from pump()
+};
+
+struct Window; // one open window; owned by the caller from create() to destroy()
+
+// Creates the window as a child of parent (on Linux an X11 window id). Null when there is no
+// parent, no display or the window cannot be made; the handler is not called then.
+Window* create(void* parent, const Options& options, EventHandler handler, void* context);
+// Destroys the window (destroy event first, unless one was delivered) and frees it. Null is fine.
+void destroy(Window* window);
+
+// Handles everything pending: input, exposure, the timer, repaint requests. Returns false once
+// the window is gone (a destroy event was delivered); destroy() must still be called.
+bool pump(Window* window);
+// Asks for a paint of the whole client area at the next pump.
+void invalidate(Window* window);
+// Whether the window still exists (its parent may have been destroyed under it).
+bool alive(const Window* window);
+// The native handle (on Linux the X11 window id), null when gone.
+void* nativeHandle(const Window* window);
+
+// Client size in pixels.
+int width(const Window* window);
+int height(const Window* window);
+// Resizes the client keeping the position (the rounded shape follows the new size).
+void resize(Window* window, int width, int height);
+
+// Copies the area (client pixels, right and bottom exclusive) of the layer to the same place in
+// the window. The layer is the window's picture: pixel (x, y) of the layer is pixel (x, y) of
+// the client.
+void present(Window* window, const gfx::Layer& layer, gfx::RectI area);
+
+// Sends all pointer input to the window until releaseMouse, also outside it.
+void captureMouse(Window* window);
+void releaseMouse(Window* window);
+// Gives the window the keyboard focus.
+void focus(Window* window);
+
+} // namespace tavren::window

@@ -1,0 +1,219 @@
+// The shared primitives: the soft clipper and its table, the filter section, the one-pole rule
+// and the pitch shifter's reads.
+#include "dsp/adaa_tanh.h"
+#include "dsp/log_cosh_table.h"
+#include "dsp/one_pole.h"
+#include "dsp/pitch_shifter.h"
+#include "dsp/svf.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace tavren {
+namespace {
+
+TEST(LogCosh, MatchesTheClosedFormAndItsEnds) {
+    for (double x = -12.0; x <= 12.0; x += 0.0137)
+        EXPECT_NEAR(logCosh(x), std::log(std::cosh(x)), 2e-6) << "x = " << x;
+    EXPECT_EQ(logCosh(10.0), 10.0 - std::log(2.0));
+    EXPECT_EQ(logCosh(-3.0), logCosh(3.0));
+}
+
+TEST(AdaaTanh, ConstantInputSettlesOnTanhFromTheSecondCall) {
+    struct Case {
+        float x, k;
+    };
+    for (const Case c :
+         {Case{0.7f, 2.0f}, Case{-0.3f, 1.15f}, Case{2.5f, 4.0f}, Case{0.01f, 1.8f}}) {
+        float prev = 0.0f;
+        adaaTanh(c.x, prev, c.k);
+        const float second = adaaTanh(c.x, prev, c.k);
+        EXPECT_NEAR(second, std::tanh(c.k * c.x) / c.k, 1e-6f) << "x " << c.x << " k " << c.k;
+    }
+}
+
+TEST(AdaaTanh, LargeSteadyInputApproachesOneOverK) {
+    float prev = 0.0f;
+    float y = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        y = adaaTanh(50.0f, prev, 2.0f);
+    EXPECT_NEAR(y, 0.5f, 1e-6f);
+}
+
+TEST(AdaaTanh, NonFiniteInputGivesZeroAndForgetsThePast) {
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        float prev = 0.8f;
+        EXPECT_EQ(adaaTanh(bad, prev, 2.0f), 0.0f);
+        EXPECT_EQ(prev, 0.0f);
+        float fresh = 0.0f;
+        EXPECT_EQ(adaaTanh(0.5f, prev, 2.0f), adaaTanh(0.5f, fresh, 2.0f));
+    }
+    float poisoned = std::numeric_limits<float>::quiet_NaN();
+    float zero = 0.0f;
+    EXPECT_EQ(adaaTanh(0.5f, poisoned, 2.0f), adaaTanh(0.5f, zero, 2.0f));
+}
+
+TEST(AdaaTanh, TinyOrNegativeKBehavesAsTheFloor) {
+    for (const float k : {0.0f, -3.0f, 0.01f}) {
+        float a = 0.2f, b = 0.2f;
+        EXPECT_EQ(adaaTanh(0.9f, a, k), adaaTanh(0.9f, b, 0.05f)) << "k " << k;
+    }
+}
+
+// The kept antiderivative term must never change a single bit of the result.
+TEST(AdaaTanh, KeptTermGivesTheSameBitsAsRecomputing) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    float prevPlain = 0.0f, prevKept = 0.0f;
+    AdaaTerm term;
+    float x = 0.0f;
+    for (int i = 0; i < 20000; ++i) {
+        // Runs of repeated and near-repeated inputs exercise both branches and the cache keys.
+        const int p = pick(rng);
+        if (p < 3)
+            x = value(rng);
+        else if (p < 5)
+            x += 0.00001f;
+        const float k = p == 9 ? 1.8f : 1.15f;
+        if (i == 5000) prevPlain = prevKept = 0.0f; // what a reset does
+        const float a = adaaTanh(logCoshTable(), x, prevPlain, k);
+        const float b = adaaTanh(logCoshTable(), x, prevKept, k, &term);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << "i " << i;
+    }
+}
+
+TEST(Svf, ClampsCutoffAndDamping) {
+    const auto same = [](const SvfCoefficients& a, const SvfCoefficients& b) {
+        return a.g == b.g && a.k == b.k && a.a == b.a;
+    };
+    EXPECT_TRUE(same(svfCoefficients(0.9f, 0.5f), svfCoefficients(0.46f, 0.5f)));
+    EXPECT_TRUE(same(svfCoefficients(0.0f, 0.5f), svfCoefficients(0.0002f, 0.5f)));
+    EXPECT_TRUE(same(svfCoefficients(0.1f, 0.0f), svfCoefficients(0.1f, 0.04f)));
+    EXPECT_TRUE(same(svfCoefficients(0.1f, 5.0f), svfCoefficients(0.1f, 1.2f)));
+}
+
+TEST(Svf, ConstantInputPassesTheLowPassOnly) {
+    SvfState s;
+    const SvfCoefficients c = svfCoefficients(0.01f, 0.707f);
+    SvfOutputs o{};
+    for (int i = 0; i < 20000; ++i)
+        o = svfTick(s, 0.6f, c);
+    EXPECT_NEAR(o.lp, 0.6f, 1e-5f);
+    EXPECT_NEAR(o.bp, 0.0f, 1e-5f);
+    EXPECT_NEAR(o.hp, 0.0f, 1e-5f);
+}
+
+// A Butterworth section (R = 0.707): its low-pass and high-pass both pass 1/sqrt(2) of a sine
+// at the cutoff.
+TEST(Svf, ButterworthSectionIsThreeDbDownAtCutoff) {
+    const float fs = 48000.0f, fc = 1000.0f;
+    SvfState s;
+    const SvfCoefficients c = svfCoefficients(fc / fs, 0.707f);
+    double lpPeak = 0.0, hpPeak = 0.0;
+    for (int n = 0; n < 48000; ++n) {
+        const auto x = static_cast<float>(std::sin(2.0 * M_PI * fc * n / fs));
+        const SvfOutputs o = svfTick(s, x, c);
+        if (n > 24000) {
+            lpPeak = std::max(lpPeak, static_cast<double>(std::fabs(o.lp)));
+            hpPeak = std::max(hpPeak, static_cast<double>(std::fabs(o.hp)));
+        }
+    }
+    EXPECT_NEAR(lpPeak, std::sqrt(0.5), 0.01);
+    EXPECT_NEAR(hpPeak, std::sqrt(0.5), 0.01);
+}
+
+TEST(Svf, StereoTickMatchesTheScalarTickBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> v(-1.0f, 1.0f), w(0.0f, 0.5f), r(0.0f, 1.3f);
+    SvfStereoState stereo;
+    SvfState left, right;
+    for (int i = 0; i < 20000; ++i) {
+        const SvfCoefficients c = svfCoefficients(w(rng), r(rng));
+        const float l = v(rng), rr = v(rng);
+        const SvfStereoOutputs o = svfTick(stereo, toLanes({l, rr}), c);
+        const SvfOutputs a = svfTick(left, l, c), b = svfTick(right, rr, c);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(o.lp[0]), std::bit_cast<std::uint32_t>(a.lp));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(o.bp[1]), std::bit_cast<std::uint32_t>(b.bp));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(o.hp[1]), std::bit_cast<std::uint32_t>(b.hp));
+        ASSERT_EQ(stereo.channel(0).s1, left.s1);
+        ASSERT_EQ(stereo.channel(1).s2, right.s2);
+    }
+}
+
+TEST(OnePole, ReachesOneMinusOneOverETheTimeConstantLater) {
+    for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
+        const float k = onePoleCoefficient(fs, 0.008f);
+        float v = 0.0f;
+        const int n = static_cast<int>(std::lround(0.008f * fs));
+        for (int i = 0; i < n; ++i)
+            smoothToward(v, 1.0f, k);
+        EXPECT_NEAR(v, 1.0f - std::exp(-1.0f), 2e-3f) << "fs " << fs;
+    }
+}
+
+TEST(PitchShifter, TapPairReadMatchesTheSingleReadBitForBit) {
+    auto shifter = std::make_unique<PitchShifter>();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> v(-1.0f, 1.0f);
+    for (int i = 0; i < PitchShifter::kRingLength; ++i)
+        shifter->write({v(rng), v(rng)});
+    std::uniform_real_distribution<double> pos(-12000.0, 40000.0);
+    for (int i = 0; i < 5000; ++i) {
+        const double p1 = pos(rng), p2 = pos(rng);
+        const PitchShifter::Taps t = shifter->readTaps(p1, p2);
+        const Stereo a = shifter->read(p1), b = shifter->read(p2);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(t[0]), std::bit_cast<std::uint32_t>(a[0]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(t[1]), std::bit_cast<std::uint32_t>(a[1]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(t[2]), std::bit_cast<std::uint32_t>(b[0]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(t[3]), std::bit_cast<std::uint32_t>(b[1]));
+    }
+}
+
+TEST(PitchShifter, CatmullRomHitsTheSamplesAndWrapsTheRing) {
+    auto shifter = std::make_unique<PitchShifter>();
+    for (int i = 0; i < 100; ++i)
+        shifter->write({static_cast<float>(i), -static_cast<float>(i)});
+    EXPECT_EQ(shifter->read(42.0)[0], 42.0f);
+    EXPECT_EQ(shifter->read(42.0)[1], -42.0f);
+    EXPECT_NEAR(shifter->read(42.5)[0], 42.5f, 1e-5f); // a ramp is reproduced exactly
+    EXPECT_EQ(shifter->read(42.0 - PitchShifter::kRingLength)[0], 42.0f);
+    EXPECT_EQ(shifter->read(42.0 + PitchShifter::kRingLength)[0], 42.0f);
+}
+
+// An octave down halves the frequency: count zero crossings of the shifted output.
+TEST(PitchShifter, OctaveDownHalvesTheFrequency) {
+    auto shifter = std::make_unique<PitchShifter>();
+    const float fs = 48000.0f;
+    const double window = PitchShifter::windowSamples(fs);
+    int crossingsIn = 0, crossingsOut = 0;
+    float prevIn = 0.0f, prevOut = 0.0f;
+    for (int n = 0; n < 96000; ++n) {
+        const auto x = static_cast<float>(std::sin(2.0 * M_PI * 400.0 * n / fs));
+        shifter->write({x, x});
+        const float y = shifter->shift(0.5, window)[0];
+        if (n > 48000) {
+            crossingsIn += (prevIn <= 0.0f && x > 0.0f) ? 1 : 0;
+            crossingsOut += (prevOut <= 0.0f && y > 0.0f) ? 1 : 0;
+        }
+        prevIn = x;
+        prevOut = y;
+    }
+    EXPECT_NEAR(static_cast<double>(crossingsOut), crossingsIn / 2.0, crossingsIn * 0.05);
+}
+
+TEST(PitchShifter, WindowIsFortyEightMillisecondsWithinItsLimits) {
+    EXPECT_DOUBLE_EQ(PitchShifter::windowSamples(48000.0f), 2304.0);
+    EXPECT_DOUBLE_EQ(PitchShifter::windowSamples(8000.0f), 512.0);
+    EXPECT_DOUBLE_EQ(PitchShifter::windowSamples(384000.0f), 12000.0);
+}
+
+} // namespace
+} // namespace tavren

@@ -1,0 +1,232 @@
+// EditorWindow inside a real instance on a real X server: the timer's activity rule, the value
+// entry's expiry, the zoom change and the update rectangle. In-process, because what makes the
+// editor active (the audio thread's idle flag, a drag, a held dive) and the zoom toggle are set
+// here directly instead of through input the editor does not take yet.
+#include "editor/editor_window.h"
+#include "platform/clock.h"
+#include "plugin/plugin_instance.h"
+#include "tests/editor/view_background.h"
+#include "tests/editor/x_test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace tavren {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SizeRequest {
+    std::int32_t opcode;
+    std::int32_t index;
+    vst::intptr value;
+};
+std::vector<SizeRequest> requests;
+
+vst::intptr recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t index, vst::intptr value,
+                          void*, float) {
+    requests.push_back({opcode, index, value});
+    return 0;
+}
+
+class EditorInInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = test::ensureXServer();
+        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        requests.clear();
+        x = std::make_unique<test::XTestHost>();
+        ASSERT_TRUE(x->connected());
+        instance = new PluginInstance(&recordingHost);
+        x->createParent(1140, 680);
+    }
+    void TearDown() override {
+        if (instance != nullptr)
+            instance->dispatch(instance->effect, vst::effClose, 0, 0, nullptr, 0);
+        x.reset();
+    }
+
+    bool open() {
+        if (!instance->editor.open(x->parent())) return false;
+        return x->watchChild();
+    }
+    void idleFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            instance->dispatch(instance->effect, vst::effEditIdle, 0, 0, nullptr, 0);
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    int frames(int width = 1140, int height = 680) {
+        const long long full = static_cast<long long>(width) * height;
+        return static_cast<int>((x->drawnArea() + full / 2) / full);
+    }
+    // Waits for the first frame of a new window; its frame count.
+    int firstFrames() {
+        const long long area = x->firstDrawing([this] { idleFor(20ms); });
+        return static_cast<int>((area + 1140LL * 680 / 2) / (1140LL * 680));
+    }
+    vst::ERect rect() {
+        vst::ERect* r = nullptr;
+        instance->dispatch(instance->effect, vst::effEditGetRect, 0, 0, &r, 0);
+        return *r;
+    }
+
+    std::unique_ptr<test::XTestHost> x;
+    PluginInstance* instance = nullptr;
+};
+
+TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
+    struct Case {
+        const char* what;
+        std::function<void(PluginInstance&, bool)> set;
+    };
+    const Case cases[] = {
+        {"audio running", [](PluginInstance& p, bool on) { p.idle.store(!on); }},
+        {"knob dragged", [](PluginInstance& p, bool on) { p.editor.state.dragKnob = on ? 3 : -1; }},
+        {"dive held", [](PluginInstance& p, bool on) { p.editor.state.diveHeld = on; }},
+        {"dive shown",
+         [](PluginInstance& p, bool on) {
+             p.engine.analysis.diveDepthShown.store(on ? 0.006f : 0.004f);
+         }},
+        {"entry typed",
+         [](PluginInstance& p, bool on) {
+             p.editor.valueEntry.arm(0);
+             if (on)
+                 p.editor.valueEntry.keyChar('5', platform::tickMilliseconds());
+             else
+                 p.editor.valueEntry.disarm();
+         }},
+    };
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    idleFor(100ms);
+    ASSERT_EQ(frames(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t composedBefore = instance->editor.framesComposed();
+        c.set(*instance, true);
+        const auto start = std::chrono::steady_clock::now();
+        idleFor(400ms);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        const int running = frames();
+        EXPECT_LE(running, ms / 25 + 1) << "never faster than the 25 ms timer";
+        EXPECT_GE(running, ms / 25 / 2) << "a frame for (nearly) every tick";
+        EXPECT_EQ(instance->editor.framesComposed() - composedBefore,
+                  static_cast<std::uint64_t>(running))
+            << "every composed frame reaches the window";
+        EXPECT_TRUE(instance->editor.state.animating);
+        c.set(*instance, false);
+        idleFor(200ms);
+        EXPECT_EQ(frames(), 1) << "exactly one final frame";
+        EXPECT_FALSE(instance->editor.state.animating);
+        idleFor(100ms);
+        EXPECT_EQ(frames(), 0);
+    }
+}
+
+TEST_F(EditorInInstanceTest, TheTimerLetsAnOldEntryExpire) {
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    ValueEntry& entry = instance->editor.valueEntry;
+    entry.arm(2);
+    entry.keyChar('4', platform::tickMilliseconds());
+    idleFor(60ms);
+    EXPECT_EQ(entry.text, "4") << "a fresh entry stays";
+    entry.lastKeyTick = platform::tickMilliseconds() - 8100;
+    idleFor(60ms);
+    EXPECT_EQ(entry.text, "");
+    EXPECT_EQ(entry.lastKeyTick, 0u);
+    EXPECT_TRUE(entry.armed());
+}
+
+TEST_F(EditorInInstanceTest, ZoomResizesTheWindowTellsTheHostAndSticksAcrossReopen) {
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    requests.clear();
+
+    instance->editor.toggleZoom();
+    EXPECT_FLOAT_EQ(instance->editor.state.uiScale, 0.8f);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].opcode, vst::audioMasterSizeWindow);
+    EXPECT_EQ(requests[0].index, 912);
+    EXPECT_EQ(requests[0].value, 544);
+    EXPECT_EQ(rect().right, 912);
+    EXPECT_EQ(rect().bottom, 544);
+    EXPECT_EQ(rect().left, 0);
+    EXPECT_EQ(rect().top, 0);
+    idleFor(60ms);
+    EXPECT_EQ(x->child().width, 912);
+    EXPECT_EQ(x->child().height, 544);
+    EXPECT_EQ(frames(912, 544), 1) << "the repaint after the zoom";
+    EXPECT_EQ(instance->editor.frameLayer().width(), 912);
+    EXPECT_EQ(instance->editor.frameLayer().height(), 544);
+    EXPECT_FALSE(x->shapeContains(911, 543)) << "the rounded shape follows the new size";
+    EXPECT_TRUE(x->shapeContains(456, 543));
+    EXPECT_EQ(x->childPixel(900, 530), tavren::viewtest::editorBackgroundRgb(900, 530, 912, 544));
+
+    instance->editor.close();
+    EXPECT_TRUE(instance->editor.frameLayer().empty());
+    ASSERT_TRUE(instance->editor.open(x->parent()));
+    EXPECT_EQ(x->child().width, 912) << "a reopened editor keeps the zoom";
+    EXPECT_EQ(x->child().height, 544);
+
+    requests.clear();
+    instance->editor.toggleZoom();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].index, 1140);
+    EXPECT_EQ(requests[0].value, 680);
+    EXPECT_EQ(rect().right, 1140);
+    EXPECT_EQ(rect().bottom, 680);
+    EXPECT_FLOAT_EQ(instance->editor.state.uiScale, 1.0f);
+}
+
+TEST_F(EditorInInstanceTest, ZoomWhileClosedOpensAtTheNewSize) {
+    instance->editor.toggleZoom();
+    EXPECT_EQ(rect().right, 912);
+    ASSERT_TRUE(instance->editor.open(x->parent()));
+    EXPECT_EQ(x->child().width, 912);
+    EXPECT_EQ(x->child().height, 544);
+}
+
+TEST_F(EditorInInstanceTest, AnExposedPartIsAllThatIsCopied) {
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    x->exposeChild(100, 50, 200, 120);
+    idleFor(60ms);
+    EXPECT_EQ(x->drawnArea(), 200LL * 120);
+}
+
+TEST_F(EditorInInstanceTest, ClosingEmptiesLayersAndKnobImages) {
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    EXPECT_EQ(instance->editor.frameLayer().width(), 1140);
+    gfx::Layer knob;
+    ASSERT_TRUE(knob.create(54, 54));
+    instance->editor.state.knobImageCache.emplace(21, std::move(knob));
+    instance->editor.close();
+    EXPECT_TRUE(instance->editor.frameLayer().empty());
+    EXPECT_TRUE(instance->editor.state.knobImageCache.empty());
+    EXPECT_FALSE(instance->editor.isOpen());
+    EXPECT_EQ(instance->editor.handle(), nullptr);
+}
+
+TEST_F(EditorInInstanceTest, ComposesOffScreenWithoutAWindow) {
+    EXPECT_FALSE(instance->editor.composeFrame(0, 680));
+    ASSERT_TRUE(instance->editor.composeFrame(1140, 680));
+    EXPECT_EQ(instance->editor.frameLayer().pixel(570, 340),
+              tavren::viewtest::editorBackgroundPixel(570, 340, 1140, 680));
+    ASSERT_TRUE(instance->editor.composeFrame(912, 544));
+    EXPECT_EQ(instance->editor.frameLayer().width(), 912);
+    EXPECT_EQ(instance->editor.frameLayer().pixel(911, 543),
+              tavren::viewtest::editorBackgroundPixel(911, 543, 912, 544));
+}
+
+} // namespace
+} // namespace tavren

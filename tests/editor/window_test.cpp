@@ -1,0 +1,239 @@
+// The editor window on a real X server, driven the way a host drives it: through the built
+// plug-in's entry point with a parent window of the host's own, and pumped by effEditIdle.
+#include "tests/editor/view_background.h"
+#include "tests/editor/x_test_host.h"
+#include "tools/host/hosted_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace tavren {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1140;
+constexpr int kHeight = 680;
+constexpr long long kFullFrame = static_cast<long long>(kWidth) * kHeight;
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = test::ensureXServer();
+        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        x = std::make_unique<test::XTestHost>();
+        ASSERT_TRUE(x->connected());
+        plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
+        ASSERT_TRUE(plugin->loaded()) << plugin->error();
+        plugin->dispatch(vst::effOpen);
+        plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        plugin->dispatch(vst::effSetBlockSize, 0, 256);
+        plugin->dispatch(vst::effMainsChanged, 0, 1);
+        x->createParent(kWidth, kHeight);
+    }
+
+    void TearDown() override {
+        plugin.reset();
+        x.reset();
+    }
+
+    vst::ERect editorRect() {
+        vst::ERect* rect = nullptr;
+        plugin->dispatch(vst::effEditGetRect, 0, 0, &rect);
+        return rect != nullptr ? *rect : vst::ERect{-1, -1, -1, -1};
+    }
+
+    // Calls effEditIdle for the time, as a host's UI loop would, feeding a block of audio
+    // before each call when sound is given (0 feeds silence, negative feeds nothing).
+    int idleFor(std::chrono::milliseconds span, float sound = -1) {
+        int calls = 0;
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            if (sound >= 0) block(sound);
+            plugin->dispatch(vst::effEditIdle);
+            ++calls;
+            std::this_thread::sleep_for(5ms);
+        }
+        return calls;
+    }
+
+    void block(float level) {
+        std::vector<float> left(256), right(256), outL(256), outR(256);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = level * std::sin(static_cast<float>(i) * 0.05f);
+        float* in[] = {left.data(), right.data()};
+        float* out[] = {outL.data(), outR.data()};
+        plugin->process(in, out, 256);
+    }
+
+    // The window's pixel once it shows the background there: the first frame comes with the
+    // window's first exposure, which a busy server may deliver late, so this waits for it (up
+    // to seconds) instead of for a fixed time.
+    std::uint32_t shownPixel(int px, int py) {
+        const std::uint32_t expected = viewtest::editorBackgroundRgb(px, py, kWidth, kHeight);
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        std::uint32_t p = x->childPixel(px, py);
+        while (p != expected && std::chrono::steady_clock::now() < end) {
+            idleFor(20ms);
+            p = x->childPixel(px, py);
+        }
+        return p;
+    }
+
+    int frames() { return framesIn(x->drawnArea()); }
+    int firstFrames() {
+        return framesIn(x->firstDrawing([this] { idleFor(20ms); }));
+    }
+    static int framesIn(long long area) {
+        return static_cast<int>((area + kFullFrame / 2) / kFullFrame);
+    }
+
+    std::unique_ptr<test::XTestHost> x;
+    std::unique_ptr<host::HostedPlugin> plugin;
+};
+
+TEST_F(EditorWindowTest, OpensOnceAsAShapedChildOfTheHostWindow) {
+    const vst::ERect before = editorRect();
+    EXPECT_EQ(before.top, 0);
+    EXPECT_EQ(before.left, 0);
+    EXPECT_EQ(before.bottom, kHeight);
+    EXPECT_EQ(before.right, kWidth);
+
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    const test::ChildWindow first = x->child();
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 0);
+    EXPECT_EQ(x->childCount(), 1) << "a second open must not add a window";
+    EXPECT_EQ(x->child().id, first.id);
+
+    EXPECT_EQ(first.width, kWidth);
+    EXPECT_EQ(first.height, kHeight);
+    EXPECT_TRUE(first.mapped);
+    EXPECT_EQ(x->childName(), "TavrenGrind v1.0.0");
+    EXPECT_EQ(x->childClass(), "TavrenGrindV10Editor");
+    EXPECT_FALSE(x->shapeContains(0, 0)) << "rounded corners";
+    EXPECT_FALSE(x->shapeContains(kWidth - 1, kHeight - 1));
+    EXPECT_TRUE(x->shapeContains(6, 0));
+    EXPECT_TRUE(x->shapeContains(0, 6));
+    EXPECT_TRUE(x->shapeContains(kWidth / 2, kHeight / 2));
+
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, nullptr), 0);
+}
+
+TEST_F(EditorWindowTest, ShowsTheComposedFrame) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(100ms);
+    EXPECT_EQ(shownPixel(kWidth / 2, kHeight / 2),
+              viewtest::editorBackgroundRgb(kWidth / 2, kHeight / 2, kWidth, kHeight));
+    EXPECT_EQ(shownPixel(8, 1), viewtest::editorBackgroundRgb(8, 1, kWidth, kHeight));
+}
+
+TEST_F(EditorWindowTest, AnIdleInstanceShowsOneFrameAndThenWaits) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    ASSERT_TRUE(x->watchChild()) << "the server has no DAMAGE extension";
+    EXPECT_EQ(firstFrames(), 1) << "the first frame comes from the window becoming visible";
+    idleFor(300ms);
+    EXPECT_EQ(frames(), 0);
+    idleFor(200ms, 0.0f); // silent audio keeps the instance idle
+    EXPECT_EQ(frames(), 0);
+    plugin->dispatch(vst::effSetProgram, 0, 1); // a program change repaints once
+    idleFor(100ms);
+    EXPECT_EQ(frames(), 1);
+}
+
+TEST_F(EditorWindowTest, CloseTwiceAndReopen) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
+    EXPECT_EQ(x->childCount(), 0);
+    EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
+    idleFor(30ms); // idle while closed does nothing
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    EXPECT_EQ(x->childCount(), 1);
+    idleFor(50ms);
+    EXPECT_EQ(shownPixel(100, 100), viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight))
+        << "a reopened editor draws again";
+}
+
+TEST_F(EditorWindowTest, TheHostDestroyingTheParentFirstIsHarmless) {
+    struct Case {
+        const char* name;
+        bool idleBeforeClose;
+    };
+    for (const Case c : {Case{"idle then close", true}, Case{"close at once", false}}) {
+        SCOPED_TRACE(c.name);
+        x->createParent(kWidth, kHeight);
+        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+        idleFor(50ms);
+        x->destroyParent();
+        if (c.idleBeforeClose) {
+            idleFor(50ms);
+            // The window is gone, so the editor counts as closed and may open again.
+        }
+        EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
+        EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
+        idleFor(20ms);
+    }
+    x->createParent(kWidth, kHeight);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    EXPECT_EQ(shownPixel(100, 100), viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
+}
+
+TEST_F(EditorWindowTest, ADestroyedParentIsNoticedOnIdleAndAllowsANewOpen) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    x->destroyParent();
+    idleFor(50ms);
+    x->createParent(kWidth, kHeight);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1)
+        << "the editor must have let go of the window the host destroyed";
+}
+
+TEST_F(EditorWindowTest, AParentThatIsNoWindowFailsTheOpen) {
+    x->destroyParent();
+    void* stale = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7FFFFF0));
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, stale), 0);
+    x->createParent(kWidth, kHeight);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+}
+
+TEST_F(EditorWindowTest, ClosingTheInstanceWithTheEditorOpenTakesTheWindowAlong) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    plugin->close();
+    EXPECT_EQ(x->childCount(), 0);
+}
+
+TEST_F(EditorWindowTest, OtherConnectionsKeepTheirErrorHandler) {
+    ASSERT_TRUE(x->ownErrorHandlerInstalled());
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    const int before = x->errorsSeen();
+    x->provokeError(); // on the host's connection, while the editor's handler is installed
+    EXPECT_EQ(x->errorsSeen(), before + 1) << "the host's errors reach the host's handler";
+    plugin->dispatch(vst::effEditClose);
+    EXPECT_TRUE(x->ownErrorHandlerInstalled()) << "closing puts the host's handler back";
+}
+
+TEST_F(EditorWindowTest, TheXServerGoingAwayEndsTheWindowNotTheHost) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    if (!x->stopServer()) GTEST_SKIP() << "the X server is not one this test started";
+    idleFor(50ms); // the editor's connection breaks here
+    EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 0) << "no server, no window";
+
+    // A new server: the same instance opens its editor again.
+    x.reset();
+    ASSERT_EQ(test::ensureXServer(), "");
+    x = std::make_unique<test::XTestHost>();
+    x->createParent(kWidth, kHeight);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    idleFor(50ms);
+    EXPECT_EQ(shownPixel(100, 100), viewtest::editorBackgroundRgb(100, 100, kWidth, kHeight));
+}
+
+} // namespace
+} // namespace tavren

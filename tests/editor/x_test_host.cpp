@@ -1,0 +1,336 @@
+#include "tests/editor/x_test_host.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace tavren::test {
+
+namespace {
+
+Display* dpy(void* d) {
+    return static_cast<Display*>(d);
+}
+
+pid_t serverPid = 0;
+
+void stopServer() {
+    if (serverPid > 0) {
+        kill(serverPid, SIGTERM);
+        waitpid(serverPid, nullptr, 0);
+        serverPid = 0;
+    }
+}
+
+bool serverAnswers() {
+    if (std::getenv("DISPLAY") == nullptr) return false;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+int hostErrors = 0;
+
+int countingHandler(Display*, XErrorEvent*) {
+    ++hostErrors;
+    return 0;
+}
+
+bool hostConnectionLost = false;
+
+void onHostIoErrorExit(Display*, void*) {
+    hostConnectionLost = true;
+}
+
+// A host that survives its server going away (the test goes on to start another one).
+int onHostIoError(Display*) {
+    return 0;
+}
+
+} // namespace
+
+void stopServerNow() {
+    stopServer();
+}
+
+std::string ensureXServer() {
+    if (serverAnswers()) return {};
+    stopServer(); // one of ours that stopped answering
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe for Xvfb";
+    const std::string fd = std::to_string(fds[1]);
+    // Without -noreset the server resets whenever its last client leaves, and refuses new ones
+    // for that moment.
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x800x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    // The server's chatter stays out of the test's output, and the server keeps no pipe of the
+    // test runner's open: it would wait for the server instead of the test.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&files);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return "Xvfb could not be started (not installed?)";
+    }
+    serverPid = pid;
+    static const bool stopAtExit = std::atexit(stopServer) == 0;
+    (void)stopAtExit;
+    // Xvfb writes the display number it took once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty()) return "Xvfb did not report a display";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return serverAnswers() ? std::string() : "Xvfb does not answer on :" + number;
+}
+
+XTestHost::XTestHost() {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    XSetErrorHandler(countingHandler);
+    hostConnectionLost = false;
+    XSetIOErrorHandler(onHostIoError);
+    XSetIOErrorExitHandler(dpy(display_), onHostIoErrorExit, nullptr);
+}
+
+bool XTestHost::stopServer() {
+    if (serverPid <= 0) return false;
+    tavren::test::stopServerNow();
+    return true;
+}
+
+XTestHost::~XTestHost() {
+    if (display_ == nullptr) return;
+    if (hostConnectionLost) {
+        XCloseDisplay(dpy(display_));
+        XSetErrorHandler(nullptr);
+        XSetIOErrorHandler(nullptr);
+        return;
+    }
+    if (damage_ != 0) XDamageDestroy(dpy(display_), damage_);
+    destroyParent();
+    XSync(dpy(display_), False);
+    XCloseDisplay(dpy(display_));
+    XSetErrorHandler(nullptr);
+    XSetIOErrorHandler(nullptr);
+}
+
+void* XTestHost::createParent(int width, int height) {
+    Display* d = dpy(display_);
+    parent_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, 0, 0);
+    XMapWindow(d, parent_);
+    XSync(d, False);
+    return parent();
+}
+
+void XTestHost::destroyParent() {
+    if (parent_ == 0) return;
+    XDestroyWindow(dpy(display_), parent_);
+    XSync(dpy(display_), False);
+    parent_ = 0;
+    damage_ = 0; // went with the window
+}
+
+void* XTestHost::parent() const {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent_));
+}
+
+int XTestHost::childCount() {
+    ::Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (parent_ == 0 ||
+        !XQueryTree(dpy(display_), parent_, &root, &parentOfParent, &children, &count))
+        return 0;
+    if (children != nullptr) XFree(children);
+    return static_cast<int>(count);
+}
+
+ChildWindow XTestHost::child() {
+    ChildWindow c;
+    ::Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (parent_ == 0 ||
+        !XQueryTree(dpy(display_), parent_, &root, &parentOfParent, &children, &count))
+        return c;
+    if (count > 0) {
+        c.id = children[0];
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy(display_), c.id, &a)) {
+            c.width = a.width;
+            c.height = a.height;
+            c.mapped = a.map_state != IsUnmapped;
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return c;
+}
+
+std::string XTestHost::childName() {
+    const ChildWindow c = child();
+    char* name = nullptr;
+    std::string out;
+    if (c.id != 0 && XFetchName(dpy(display_), c.id, &name) && name != nullptr) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+std::string XTestHost::childClass() {
+    const ChildWindow c = child();
+    XClassHint hint{};
+    std::string out;
+    if (c.id != 0 && XGetClassHint(dpy(display_), c.id, &hint)) {
+        out = hint.res_class != nullptr ? hint.res_class : "";
+        if (hint.res_name != nullptr) XFree(hint.res_name);
+        if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    return out;
+}
+
+bool XTestHost::shapeContains(int x, int y) {
+    const ChildWindow c = child();
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy(display_), c.id, ShapeBounding, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count; ++i)
+        if (x >= rects[i].x && y >= rects[i].y && x < rects[i].x + rects[i].width &&
+            y < rects[i].y + rects[i].height)
+            inside = true;
+    if (rects != nullptr) XFree(rects);
+    return inside;
+}
+
+std::uint32_t XTestHost::childPixel(int x, int y) {
+    const ChildWindow c = child();
+    if (c.id == 0) return 0;
+    settle();
+    XImage* image = XGetImage(dpy(display_), c.id, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto p = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+}
+
+bool XTestHost::watchChild() {
+    int errorBase = 0;
+    if (!XDamageQueryExtension(dpy(display_), &damageEvent_, &errorBase)) return false;
+    const ChildWindow c = child();
+    if (c.id == 0) return false;
+    damage_ = XDamageCreate(dpy(display_), c.id, XDamageReportRawRectangles);
+    // Mapping the window already counts as damage; only drawing from here on is counted.
+    drawnArea();
+    return true;
+}
+
+void XTestHost::resizeChild(int width, int height) {
+    const ChildWindow c = child();
+    if (c.id == 0) return;
+    XResizeWindow(dpy(display_), c.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::exposeChild(int x, int y, int width, int height) {
+    const ChildWindow c = child();
+    if (c.id == 0) return;
+    XClearArea(dpy(display_), c.id, x, y, static_cast<unsigned>(width),
+               static_cast<unsigned>(height), True);
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::settle() {
+    // The plug-in's requests travel on its own connection; give the server a moment to have
+    // handled everything it was sent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    XSync(dpy(display_), False);
+}
+
+long long XTestHost::drawnArea() {
+    Display* d = dpy(display_);
+    settle();
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == damageEvent_ + XDamageNotify) {
+            const auto* n = reinterpret_cast<XDamageNotifyEvent*>(&e);
+            drawn_ += static_cast<long long>(n->area.width) * n->area.height;
+        }
+    }
+    return std::exchange(drawn_, 0);
+}
+
+void XTestHost::movePointer(int x, int y) {
+    XTestFakeMotionEvent(dpy(display_), DefaultScreen(dpy(display_)), x, y, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::button(unsigned number, bool press) {
+    XTestFakeButtonEvent(dpy(display_), number, press ? True : False, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
+void XTestHost::key(unsigned long keysym, bool shift) {
+    Display* d = dpy(display_);
+    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+    XSync(d, False);
+}
+
+long long XTestHost::firstDrawing(const std::function<void()>& idle) {
+    long long area = 0;
+    for (int round = 0; round < 50 && area == 0; ++round) {
+        idle();
+        area = drawnArea();
+    }
+    return area;
+}
+
+int XTestHost::errorsSeen() const {
+    return hostErrors;
+}
+
+void XTestHost::provokeError() {
+    XMapWindow(dpy(display_), 0x7FFFFF0);
+    XSync(dpy(display_), False);
+}
+
+bool XTestHost::ownErrorHandlerInstalled() {
+    XErrorHandler current = XSetErrorHandler(countingHandler);
+    return current == countingHandler;
+}
+
+} // namespace tavren::test

@@ -1,0 +1,92 @@
+// The host's side of the editor window tests: an X server (the one in DISPLAY, or an Xvfb this
+// process starts), a top-level parent window as a host frame would offer, and a way to see
+// what the plug-in's window does on the server: its geometry, name, shape, pixels and how much
+// of it was drawn (through the DAMAGE extension).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavren::test {
+
+// Makes sure DISPLAY names a working X server; starts Xvfb on a free display if there is none.
+// Empty when a server is there, else the reason why none could be started.
+std::string ensureXServer();
+
+// Ends the Xvfb this process started, if it started one.
+void stopServerNow();
+
+struct ChildWindow {
+    unsigned long id = 0;
+    int width = 0;
+    int height = 0;
+    bool mapped = false;
+};
+
+class XTestHost {
+public:
+    XTestHost();
+    ~XTestHost();
+    XTestHost(const XTestHost&) = delete;
+    XTestHost& operator=(const XTestHost&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    // Ends the X server under everyone's feet; false (nothing done) when the server is not one
+    // this process started. The host's own connection survives as a broken one.
+    bool stopServer();
+    // A new mapped top-level window of the size, the parent the plug-in gets.
+    void* createParent(int width, int height);
+    void destroyParent();
+    void* parent() const;
+
+    // Children of the parent window as the server knows them now.
+    int childCount();
+    ChildWindow child(); // the first child, id 0 when none
+    std::string childName();
+    std::string childClass();
+    // Whether the child's bounding shape contains the point (client pixels).
+    bool shapeContains(int x, int y);
+    // One pixel of the child as the server holds it, 0xRRGGBB.
+    std::uint32_t childPixel(int x, int y);
+
+    // Resizes the child as a host might.
+    void resizeChild(int width, int height);
+    // Makes the server send the child an Expose for the area (client pixels).
+    void exposeChild(int x, int y, int width, int height);
+    // Waits until the server has handled what the plug-in sent on its own connection.
+    void settle();
+
+    // Starts counting what is drawn into the child (call before the first effEditIdle).
+    bool watchChild();
+    // Lets the server finish, then returns the area drawn into the child since the last call,
+    // in pixels.
+    long long drawnArea();
+
+    // Input as a user makes it (XTEST), in screen pixels; the parent sits at the screen's
+    // top-left corner, so these are also parent pixels.
+    void movePointer(int x, int y);
+    void button(unsigned button, bool press);
+    void key(unsigned long keysym, bool shift = false);
+
+    // Runs idle (one host idle round) until something is drawn into the child, for at most
+    // about three seconds: the first frame follows the first exposure, which a busy server may
+    // deliver late. Returns the area drawn, as drawnArea().
+    long long firstDrawing(const std::function<void()>& idle);
+
+    // How many X errors arrived at the error handler this host installed (its own display's).
+    int errorsSeen() const;
+    // Causes one X error on the host's own connection (a request on a window that never was).
+    void provokeError();
+    // The process-wide error handler as installed now, compared with the host's own.
+    bool ownErrorHandlerInstalled();
+
+private:
+    void* display_ = nullptr;
+    unsigned long parent_ = 0;
+    unsigned long damage_ = 0;
+    int damageEvent_ = 0;
+    long long drawn_ = 0;
+};
+
+} // namespace tavren::test
