@@ -1,6 +1,7 @@
 #include "dsp/output_stage.h"
 
 #include "dsp/param_curves.h"
+#include "dsp/portable_math.h"
 
 namespace tavren {
 
@@ -9,7 +10,7 @@ OutputConstants outputConstants(float fs) noexcept {
 }
 
 float outputGainTarget(float outputParam) noexcept {
-    return std::pow(10.0f, curves::outputDb(outputParam) / 20.0f);
+    return math::pow(10.0f, curves::outputDb(outputParam) / 20.0f);
 }
 
 } // namespace tavren
