@@ -1,6 +1,8 @@
 // Runs the built renderer as a separate process on real files in a fresh folder.
 #include "tests/support/temp_folder.h"
 
+#include "platform/gfx.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -419,3 +421,62 @@ TEST_F(RenderCli, StateOptionsReachThePlugIn) {
 }
 
 } // namespace
+
+namespace {
+
+struct Picture {
+    tavren::gfx::Layer layer;
+    bool loaded = false;
+};
+
+Picture readPicture(const std::string& path) {
+    Picture picture;
+    picture.loaded = tavren::gfx::readPng(picture.layer, path);
+    return picture;
+}
+
+} // namespace
+
+TEST_F(RenderCli, SnapshotDrawsTheEditorOfTheRenderedInstance) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    // Drawing text loads fontconfig, whose caches live as long as the process and read as leaks
+    // to a sanitizer build's leak checker; the renderer's own memory is checked by the others.
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    const Case cases[] = {
+        {{"--snapshot", "plain.png"}, 1140, 680},
+        {{"--snapshot", "small.png", "--zoom", "0.8"}, 912, 544},
+        {{"--snapshot", "tripped.png", "--tripped"}, 1140, 680},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seconds", "0.5", "--program", "5"});
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome run = render(folder, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Picture picture = readPicture(folder.file(c.args[1]));
+        ASSERT_TRUE(picture.loaded);
+        EXPECT_EQ(picture.layer.width(), c.width);
+        EXPECT_EQ(picture.layer.height(), c.height);
+    }
+    EXPECT_FALSE(tavren::test::fileExists(folder.file("tavrengrind-demo.wav")))
+        << "a snapshot alone writes no audio";
+
+    // The shield's overlay covers the middle of the editor only while it is tripped.
+    const Picture plain = readPicture(folder.file("plain.png"));
+    const Picture tripped = readPicture(folder.file("tripped.png"));
+    int differing = 0;
+    for (int y = 336; y <= 366; y += 5)
+        for (int x = 500; x <= 640; x += 10)
+            differing += plain.layer.pixel(x, y) != tripped.layer.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 40) << "the RESET ENGINE button is drawn over the editor";
+    keepOnFailure(folder.file("tripped.png"), "render_snapshot_tripped.png");
+
+    const Outcome both = render(folder, {"--seconds", "0.2", "--snapshot", "p.png", "-o", "a.wav"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_TRUE(tavren::test::fileExists(folder.file("a.wav")));
+    EXPECT_TRUE(tavren::test::fileExists(folder.file("p.png")));
+    unsetenv("LSAN_OPTIONS");
+}

@@ -79,6 +79,7 @@ int AudioFileReader::read(float* left, float* right, int frames) {
 
 AudioFileWriter::AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate)
     : path_(path), partialPath_(path + ".part") {
+    if (path.empty()) return;
     const fs::path folder = fs::path(path).parent_path();
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder, error))
@@ -98,13 +99,14 @@ AudioFileWriter::AudioFileWriter(const std::string& path, OutputFormat format, d
 
 AudioFileWriter::~AudioFileWriter() {
     if (file_ != nullptr) sf_close(file_);
-    if (!committed_) {
+    if (!committed_ && !path_.empty()) {
         std::error_code ignored;
         fs::remove(partialPath_, ignored);
     }
 }
 
 void AudioFileWriter::write(const float* left, const float* right, int frames) {
+    if (path_.empty()) return;
     interleaved_.resize(static_cast<std::size_t>(frames) * 2);
     for (int i = 0; i < frames; ++i) {
         interleaved_[2 * static_cast<std::size_t>(i)] = left[i];
@@ -115,6 +117,7 @@ void AudioFileWriter::write(const float* left, const float* right, int frames) {
 }
 
 void AudioFileWriter::commit() {
+    if (path_.empty()) return;
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0) throw RenderError("writing " + path_ + " failed: " + sf_error_number(closed));

@@ -43,7 +43,8 @@ private:
 // place. A writer destroyed without a commit removes what it wrote.
 class AudioFileWriter {
 public:
-    // Throws RenderError when the file cannot be created.
+    // Throws RenderError when the file cannot be created. An empty path writes nowhere: the
+    // audio of a render made only for the editor's picture is dropped.
     AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;

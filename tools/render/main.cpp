@@ -4,6 +4,7 @@
 #include "tools/host/hosted_plugin.h"
 #include "tools/render/audio_file.h"
 #include "tools/render/demo_signal.h"
+#include "tools/render/editor_picture.h"
 #include "tools/render/options.h"
 #include "tools/render/output_path.h"
 #include "tools/render/plugin_state.h"
@@ -112,7 +113,10 @@ int run(int argc, const char* const* argv) {
     if (reader && sameFile(outputPath, options.inputPath))
         throw RenderError("the output " + outputPath + " would overwrite the input");
 
-    AudioFileWriter writer(outputPath, format, plan.sampleRate);
+    // A snapshot alone renders the audio only for what the editor then shows.
+    const bool writeAudio =
+        options.snapshotPath.empty() || !options.outputPath.empty() || !options.inputPath.empty();
+    AudioFileWriter writer(writeAudio ? outputPath : std::string(), format, plan.sampleRate);
     ProgressBar progress(plan.frames,
                          platform::errorStreamIsTerminal() && audioSeconds > kProgressAfterSeconds);
     DemoSignal demo(plan.sampleRate);
@@ -123,6 +127,10 @@ int run(int argc, const char* const* argv) {
     };
     const RenderStats stats = render(plugin, plan, source, writer, progress);
     writer.commit();
+    if (!options.snapshotPath.empty()) {
+        drawEditorPicture(plugin, options.snapshotPath, options.zoom, options.tripped);
+        std::printf("Drew the editor into %s\n", options.snapshotPath.c_str());
+    }
     plugin.close();
 
     const double renderedSeconds = static_cast<double>(stats.frames) / plan.sampleRate;
@@ -130,7 +138,7 @@ int run(int argc, const char* const* argv) {
                 renderedSeconds, plan.sampleRate, stats.wallSeconds,
                 describeRatio(renderedSeconds, stats.wallSeconds).c_str(),
                 describeRatio(renderedSeconds, stats.pluginSeconds).c_str());
-    std::printf("Wrote %s\n", outputPath.c_str());
+    if (writeAudio) std::printf("Wrote %s\n", outputPath.c_str());
     return 0;
 }
 

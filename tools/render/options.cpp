@@ -141,6 +141,18 @@ RenderOptions parseOptions(int argc, const char* const* argv) {
             if (!s) throw UsageError(word + " " + text + ": not a number");
             if (*s < 0.0) throw UsageError(word + " " + text + ": must not be negative");
             options.diveSeconds.push_back(*s);
+        } else if (word == "--snapshot") {
+            options.snapshotPath = args.value(word);
+            if (options.snapshotPath.empty()) throw UsageError(word + " needs a file name");
+        } else if (word == "--zoom") {
+            const std::string text = args.value(word);
+            const std::optional<double> z = parseNumber(text);
+            if (!z || (*z != 1.0 && *z != 0.8))
+                throw UsageError(word + " " + text + ": the editor shows at 1 or 0.8");
+            options.zoom = static_cast<float>(*z);
+        } else if (word == "--tripped") {
+            args.refuseValue(word);
+            options.tripped = true;
         } else if (word == "--list-programs") {
             args.refuseValue(word);
             options.listPrograms = true;
@@ -177,6 +189,10 @@ extension. Without INPUT it renders a built-in drum-and-bass loop at 174 BPM.
   --sample-rate HZ       sample rate of the demo (default 44100); a file plays at its own
   --seconds S            length of the demo (default 8 bars, about 11 s)
   --block N              frames per processing call (default 512)
+  --snapshot FILE.png    also draw the editor as it stands after the render, off-screen; with
+                         --snapshot and no -o no audio file is written
+  --zoom 1|0.8           the editor's size for --snapshot (default 1)
+  --tripped              --snapshot shows the host shield tripped (audio auto-bypassed)
   --list-programs        print the 30 programs and stop
   --list-params          print the parameters after --program/--chunk/--set, and stop
   --plugin PATH          the plug-in library to load (default: the one built with this tool)

@@ -26,6 +26,9 @@ struct RenderOptions {
     std::optional<double> seconds;
     int blockSize = 512;
     std::vector<double> diveSeconds;
+    std::string snapshotPath; // a PNG of the editor after the render; empty: none
+    float zoom = 1.0f;        // the editor's scale for the snapshot: 1 or 0.8
+    bool tripped = false;     // the snapshot shows the host shield tripped
     bool listPrograms = false;
     bool listParams = false;
     bool help = false;
