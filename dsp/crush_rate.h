@@ -4,7 +4,6 @@
 
 #include "dsp/cached_curve.h"
 #include "dsp/param_curves.h"
-#include "dsp/portable_math.h"
 
 #include <cmath>
 
@@ -20,7 +19,7 @@ struct CrushRateCurves {
 inline float crushRateHz(CrushRateCurves& curves, float rateSmoothed, float diveLink,
                          float fs) noexcept {
     float rate = curves.rateHz(rateSmoothed, curves::reducerRateHz);
-    rate *= curves.diveFactor(diveLink, [](float l) { return math::pow(0.08f, l); });
+    rate *= curves.diveFactor(diveLink, [](float l) { return std::pow(0.08f, l); });
     if (rate > fs) rate = fs;
     if (rate < kLowestCrushRateHz) rate = kLowestCrushRateHz;
     return rate;

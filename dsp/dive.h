@@ -4,7 +4,6 @@
 
 #include "dsp/one_pole.h"
 #include "dsp/params.h"
-#include "dsp/portable_math.h"
 #include "dsp/stereo.h"
 
 #include <algorithm>
@@ -88,7 +87,7 @@ inline DiveFrame diveEnvelopeTick(DiveState& s, const DiveConstants& c,
             s.diveActive = false;
             s.divePosition = 1.0;
         }
-        s.diveEnvelope = math::pow(static_cast<float>(s.divePosition), c.curveExponent);
+        s.diveEnvelope = std::pow(static_cast<float>(s.divePosition), c.curveExponent);
     } else if (c.triggerHeld) {
         smoothToward(s.diveEnvelope, 1.0f, c.holdCoeff);
     } else {

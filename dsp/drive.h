@@ -4,7 +4,6 @@
 
 #include "dsp/adaa_tanh.h"
 #include "dsp/cached_curve.h"
-#include "dsp/portable_math.h"
 #include "dsp/stereo.h"
 
 #include <cmath>
@@ -37,7 +36,7 @@ constexpr float kDriveOffBelow = 0.005f;
 DriveConstants driveConstants(float driveModeParam, float fs) noexcept;
 
 inline float foldFunction(float a) noexcept {
-    return math::sin(a) + 0.35f * math::tanh(0.6f * a);
+    return std::sin(a) + 0.35f * std::tanh(0.6f * a);
 }
 
 // Evaluates the fold at the half-sample point and at the sample, both through one low-pass
@@ -80,7 +79,7 @@ inline Stereo drive(DriveState& s, DriveCurves& curves, const LogCoshTable& tabl
     }
     case DriveDiode: {
         const float gain =
-            curves.gain(d, [](float v) { return math::pow(10.0f, 24.0f * v / 20.0f); });
+            curves.gain(d, [](float v) { return std::pow(10.0f, 24.0f * v / 20.0f); });
         const float k = 2.2f + 2.5f * d;
         for (std::size_t ch = 0; ch < 2; ++ch) {
             const float u = gain * g[ch] * 0.45f;
@@ -91,7 +90,7 @@ inline Stereo drive(DriveState& s, DriveCurves& curves, const LogCoshTable& tabl
     }
     default: { // DriveRect
         const float gain =
-            curves.gain(d, [](float v) { return math::pow(10.0f, 24.0f * v / 20.0f); });
+            curves.gain(d, [](float v) { return std::pow(10.0f, 24.0f * v / 20.0f); });
         // One sign for both channels, from the mono sum, so the image does not split.
         const float sign = (g[0] + g[1]) * 0.5f >= 0.0f ? 1.0f : -1.0f;
         const float norm = 1.0f + 0.45f * d;

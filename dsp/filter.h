@@ -4,7 +4,6 @@
 
 #include "dsp/cached_curve.h"
 #include "dsp/param_curves.h"
-#include "dsp/portable_math.h"
 #include "dsp/stereo.h"
 #include "dsp/svf.h"
 
@@ -30,7 +29,7 @@ struct FilterCurves {
 
 inline float filterCutoffHz(FilterCurves& curves, float cutoffSmoothed, float diveLink) noexcept {
     float cutoff = curves.cutoffHz(cutoffSmoothed, curves::cutoffHz);
-    cutoff *= curves.diveFactor(0.72f * diveLink, [](float e) { return math::pow(0.18f, e); });
+    cutoff *= curves.diveFactor(0.72f * diveLink, [](float e) { return std::pow(0.18f, e); });
     return cutoff < 60.0f ? 60.0f : (cutoff > 18000.0f ? 18000.0f : cutoff);
 }
 
@@ -47,7 +46,7 @@ struct FormantBands {
 };
 
 inline float formantPositionOf(float cutoffHz) noexcept {
-    const float p = math::log(cutoffHz / 60.0f) / math::log(300.0f);
+    const float p = std::log(cutoffHz / 60.0f) / std::log(300.0f);
     return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
 }
 
@@ -71,7 +70,7 @@ inline FormantBands formantBands(FilterCurves& curves, float cutoffHz,
         const SvfCoefficients a = svfCoefficientsFromWarp(g, std::min(r + 0.14f, 0.95f));
         const SvfCoefficients b = svfCoefficientsFromWarp(g, r);
         const SvfLanes lpA = svfTick(s.filterSectionA, toLanes(x), a).lp;
-        const Stereo shaped{math::tanh(lpA[0]), math::tanh(lpA[1])};
+        const Stereo shaped{std::tanh(lpA[0]), std::tanh(lpA[1])};
         x = toStereo(svfTick(s.filterSectionB, toLanes(shaped), b).lp);
         break;
     }

@@ -1,7 +1,6 @@
 #include "dsp/gate.h"
 
 #include "dsp/param_curves.h"
-#include "dsp/portable_math.h"
 
 namespace tavren {
 
@@ -9,7 +8,7 @@ GateConstants gateConstants(float gate, float fs) noexcept {
     GateConstants c;
     const float g = clampUnit(gate);
     c.openThreshold =
-        g > curves::kGateOffBelow ? math::pow(10.0f, curves::gateThresholdDb(g) / 20.0f) : 0.0f;
+        g > curves::kGateOffBelow ? std::pow(10.0f, curves::gateThresholdDb(g) / 20.0f) : 0.0f;
     c.closeThreshold = c.openThreshold * 0.5f;
     c.attackCoeff = onePoleCoefficient(fs, 0.0015f);
     c.releaseCoeff = onePoleCoefficient(fs, 0.065f);

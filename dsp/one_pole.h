@@ -1,8 +1,6 @@
 // Coefficients of the one-pole smoothers and filters that every stage uses, in single precision.
 #pragma once
 
-#include "dsp/portable_math.h"
-
 #include <cmath>
 
 namespace tavren {
@@ -12,13 +10,13 @@ constexpr float kPi = 3.14159265358979323846f;
 
 // The per-sample share of the remaining distance a smoother with time constant tauSeconds moves.
 inline float onePoleCoefficient(float fs, float tauSeconds) noexcept {
-    return 1.0f - math::exp(-1.0f / (fs * tauSeconds));
+    return 1.0f - std::exp(-1.0f / (fs * tauSeconds));
 }
 
 // A one-pole low-pass given by its corner; twoPiCornerHz is 2 pi fc, written by each stage as
 // the constant it was designed with.
 inline float cornerCoefficient(float twoPiCornerHz, float fs) noexcept {
-    return 1.0f - math::exp(-twoPiCornerHz / fs);
+    return 1.0f - std::exp(-twoPiCornerHz / fs);
 }
 
 // Moves value toward target by the coefficient's share of the distance.

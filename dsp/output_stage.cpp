@@ -1,7 +1,6 @@
 #include "dsp/output_stage.h"
 
 #include "dsp/param_curves.h"
-#include "dsp/portable_math.h"
 
 namespace tavren {
 
@@ -10,7 +9,7 @@ OutputConstants outputConstants(float fs) noexcept {
 }
 
 float outputGainTarget(float outputParam) noexcept {
-    return math::pow(10.0f, curves::outputDb(outputParam) / 20.0f);
+    return std::pow(10.0f, curves::outputDb(outputParam) / 20.0f);
 }
 
 } // namespace tavren

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "dsp/params.h"
-#include "dsp/portable_math.h"
 
 #include <cmath>
 
@@ -22,34 +21,34 @@ inline float clampTo(float v, float lo, float hi) {
 
 // Bits: 16 bits at 0, 1 bit at 1.
 inline float bitDepth(float x) {
-    return 16.0f - 15.0f * math::pow(clampUnit(x), kBitsExponent);
+    return 16.0f - 15.0f * std::pow(clampUnit(x), kBitsExponent);
 }
 inline float bitDepthToNormalised(float bits) {
-    return math::pow((16.0f - clampTo(bits, 1.0f, 16.0f)) / 15.0f, kBitsInverseExponent);
+    return std::pow((16.0f - clampTo(bits, 1.0f, 16.0f)) / 15.0f, kBitsInverseExponent);
 }
 
 // Rate: 44100 Hz at 0, 180 Hz at 1.
 inline float reducerRateHz(float x) {
-    return 44100.0f * math::pow(kRateFloorRatio, clampUnit(x));
+    return 44100.0f * std::pow(kRateFloorRatio, clampUnit(x));
 }
 inline float reducerRateToNormalised(float hz) {
-    return math::log(clampTo(hz, 180.0f, 44100.0f) / 44100.0f) / math::log(kRateFloorRatio);
+    return std::log(clampTo(hz, 180.0f, 44100.0f) / 44100.0f) / std::log(kRateFloorRatio);
 }
 
 // CutHz: 60 Hz at 0, 18 kHz at 1.
 inline float cutoffHz(float x) {
-    return 60.0f * math::pow(300.0f, clampUnit(x));
+    return 60.0f * std::pow(300.0f, clampUnit(x));
 }
 inline float cutoffToNormalised(float hz) {
-    return math::log(clampTo(hz, 60.0f, 18000.0f) / 60.0f) / math::log(300.0f);
+    return std::log(clampTo(hz, 60.0f, 18000.0f) / 60.0f) / std::log(300.0f);
 }
 
 // DiveSpd in milliseconds: 60 ms at 0, 2400 ms at 1.
 inline float diveMilliseconds(float x) {
-    return 60.0f * math::pow(40.0f, clampUnit(x));
+    return 60.0f * std::pow(40.0f, clampUnit(x));
 }
 inline float diveMillisecondsToNormalised(float ms) {
-    return math::log(clampTo(ms, 60.0f, 2400.0f) / 60.0f) / math::log(40.0f);
+    return std::log(clampTo(ms, 60.0f, 2400.0f) / 60.0f) / std::log(40.0f);
 }
 
 // DiveSt: -24 st at 0, +12 st at 1.

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "dsp/one_pole.h"
-#include "dsp/portable_math.h"
 #include "dsp/stereo.h"
 
 #include <array>
@@ -54,7 +53,7 @@ public:
         if (phase2 >= 1.0) phase2 -= 1.0;
         // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so
         // it is computed in single precision; the phase itself stays double for the tap delays.
-        const float fade = (1.0f - math::cos(kTwoPi * static_cast<float>(phase))) * 0.5f;
+        const float fade = (1.0f - std::cos(kTwoPi * static_cast<float>(phase))) * 0.5f;
         const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
         const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
                                    newest - (window * phase2 + kShortestDelay));

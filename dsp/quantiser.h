@@ -4,7 +4,6 @@
 
 #include "dsp/cached_curve.h"
 #include "dsp/param_curves.h"
-#include "dsp/portable_math.h"
 #include "dsp/stereo.h"
 
 #include <algorithm>
@@ -37,7 +36,7 @@ struct QuantiserCurves {
 inline QuantiserGrid quantiserGrid(QuantiserCurves& curves, float bitsSmoothed) noexcept {
     QuantiserGrid g;
     g.bits = curves.bits(bitsSmoothed, curves::bitDepth);
-    g.levels = curves.levels(g.bits, [](float b) { return math::pow(2.0f, b) * 0.5f; });
+    g.levels = curves.levels(g.bits, [](float b) { return std::pow(2.0f, b) * 0.5f; });
     g.inv = 1.0f / (g.levels > 0.5f ? g.levels : 0.5f);
     return g;
 }
@@ -59,11 +58,11 @@ inline float crushMuLaw(float x, const QuantiserGrid& g, CachedCurve& compand,
                         CachedCurve& expand) noexcept {
     const float a = std::min(std::fabs(x), 1.0f);
     const float magnitude =
-        compand(a, [](float v) { return math::log(1.0f + 64.0f * v) / kMuLawLog; });
+        compand(a, [](float v) { return std::log(1.0f + 64.0f * v) / kMuLawLog; });
     const float c = x >= 0.0f ? magnitude : -magnitude;
     const float q = clampSymmetric(std::round(c * g.levels) * g.inv, 1.0f);
     const float e =
-        expand(std::fabs(q), [](float v) { return (math::exp(kMuLawLog * v) - 1.0f) / 64.0f; });
+        expand(std::fabs(q), [](float v) { return (std::exp(kMuLawLog * v) - 1.0f) / 64.0f; });
     return q >= 0.0f ? e : -e;
 }
 

@@ -2,7 +2,6 @@
 
 #include "dsp/one_pole.h"
 #include "dsp/params.h"
-#include "dsp/portable_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +11,7 @@ namespace tavren {
 SubKeepConstants subKeepConstants(float subKeepParam, float fs) noexcept {
     SubKeepConstants c;
     c.subKeep = clampUnit(subKeepParam);
-    const float g = math::tan(kPi * std::min(110.0f / fs, 0.45f));
+    const float g = std::tan(kPi * std::min(110.0f / fs, 0.45f));
     c.subKeepG = g / (1.0f + g);
     return c;
 }

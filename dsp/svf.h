@@ -4,7 +4,6 @@
 
 #include "dsp/cached_curve.h"
 #include "dsp/one_pole.h"
-#include "dsp/portable_math.h"
 #include "dsp/stereo.h"
 
 #include <cmath>
@@ -34,7 +33,7 @@ inline float clampSvfCutoff(float w) noexcept {
 }
 
 inline float svfWarp(float clampedW) noexcept {
-    return math::tan(kPi * clampedW);
+    return std::tan(kPi * clampedW);
 }
 
 inline SvfCoefficients svfCoefficientsFromWarp(float g, float damping) noexcept {

@@ -1,7 +1,6 @@
 #include "plugin/programs.h"
 
 #include "dsp/param_curves.h"
-#include "dsp/portable_math.h"
 
 #include <cmath>
 
@@ -79,7 +78,7 @@ float threeWay(int choice) {
 
 float diveSpeed(const ProgramDesign& d) {
     if (d.diveSpeedMs < 0.0f) return kProgram2Speed;
-    return clampUnit(math::log(d.diveSpeedMs / 60.0f) / math::log(40.0f));
+    return clampUnit(std::log(d.diveSpeedMs / 60.0f) / std::log(40.0f));
 }
 
 ProgramRecord makeProgram(const ProgramDesign& d) {
