@@ -135,8 +135,8 @@ void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState
         look.amber = row.amber;
         look.ticks = row.radius >= layout::kTicksRadius;
         if (withBases) drawKnobBase(dc, state.knobImageCache, row.x, row.y, row.radius, look.ticks);
-        drawKnobFace(dc, row.x, row.y, row.radius, loadParam(instance.params, row.param),
-                     row.label, utf16ToUtf8(display.data()), look);
+        drawKnobFace(dc, row.x, row.y, row.radius, loadParam(instance.params, row.param), row.label,
+                     utf16ToUtf8(display.data()), look);
         if (look.entryTarget) drawEntryBox(dc, entry, row.x, row.y, row.radius);
     }
 }

@@ -160,7 +160,8 @@ private:
     }
 
     void clear() {
-        for (auto& [key, layout] : layouts_) g_object_unref(layout);
+        for (auto& [key, layout] : layouts_)
+            g_object_unref(layout);
         layouts_.clear();
     }
 
