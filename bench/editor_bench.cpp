@@ -1,7 +1,7 @@
 // One editor frame with the background cached: the block copy of the background and every
-// dynamic part (knobs from their cached bodies, scope traces, read-outs, dive pad, meters) at
-// 1140 x 680 and at the 80 percent zoom. The editor repaints at 40 Hz while anything moves, so
-// 40 times a frame's cost is its share of a core.
+// dynamic part (knob faces over their bases in the background, scope traces, read-outs, dive
+// pad, meters) at 1140 x 680 and at the 80 percent zoom. The editor repaints at 40 Hz while
+// anything moves, so 40 times a frame's cost is its share of a core.
 #include "editor/editor_paint.h"
 #include "editor/editor_state.h"
 #include "plugin/plugin_instance.h"
@@ -56,7 +56,7 @@ void paintFrameCached(benchmark::State& run, float uiScale) {
         paintBackground(dc, *instance, state);
     }
     {
-        // The knob bodies are rendered by the first frame after an open, not by every frame.
+        // A first frame, as after an open: fonts and text layouts are kept from here on.
         gfx::DrawContext dc(frame);
         dc.scale(sx, sy);
         paintFrame(dc, *instance, state);

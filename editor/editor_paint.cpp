@@ -7,20 +7,24 @@
 
 namespace tavren {
 
-void paintBackground(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state) {
+void paintBackground(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+                     KnobBases bases) {
     (void)instance;
-    (void)state;
     drawBackground(dc);
+    // Only the knobs' own faces cover their bases later, so drawing the bases here keeps the
+    // stacking of the frame order.
+    if (bases == KnobBases::inBackground) drawKnobBases(dc, state);
 }
 
-void paintFrame(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state) {
+void paintFrame(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+                KnobBases bases) {
     const AnalysisFeed& feed = instance.engine.analysis;
     drawHeaderControls(dc, instance, state);
     drawScopeTraces(dc, feed);
     drawReadouts(dc, feed);
     drawDivePad(dc, instance, state);
     drawModeSelectors(dc, instance);
-    drawKnobs(dc, instance, state);
+    drawKnobs(dc, instance, state, bases == KnobBases::inFrame);
     drawPlungeDisplay(dc, feed);
     drawMeters(dc, feed);
     drawFooter(dc);

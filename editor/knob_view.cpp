@@ -45,22 +45,24 @@ KnobArc knobValueArc(float value, bool centred) {
     return {kKnobScaleStart, v * kKnobScaleSweep};
 }
 
-void drawKnob(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, float radius,
-              float value, std::string_view label, std::string_view valueText,
-              const KnobLook& look) {
+void drawKnobBase(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, float radius,
+                  bool ticks) {
+    const float r = radius;
+    if (ticks) drawTicks(dc, x, y, r);
+    drawKnobBody(dc, cache, x, y, r);
+    dc.drawArc(circleBox(x, y, r - 1.5f), kKnobScaleStart, kKnobScaleSweep,
+               gfx::Pen::solid(0xFF1E2838, r >= layout::kLargeRadius ? 3.2f : 2.5f, true));
+}
+
+void drawKnobFace(gfx::DrawContext& dc, float x, float y, float radius, float value,
+                  std::string_view label, std::string_view valueText, const KnobLook& look) {
     const float r = radius;
     const bool large = r >= layout::kLargeRadius;
     const float v = clampUnit(value);
     const gfx::Argb base = look.amber ? palette::amberBase : palette::cyanBase;
     const gfx::Argb bright = look.amber ? palette::amberBright : palette::cyanBright;
 
-    if (look.ticks) drawTicks(dc, x, y, r);
-    drawKnobBody(dc, cache, x, y, r);
-
     const gfx::RectF track = circleBox(x, y, r - 1.5f);
-    dc.drawArc(track, kKnobScaleStart, kKnobScaleSweep,
-               gfx::Pen::solid(0xFF1E2838, large ? 3.2f : 2.5f, true));
-
     const KnobArc arc = knobValueArc(v, look.centred);
     if (std::fabs(arc.sweep) > 1.0f) {
         const gfx::Argb glow = palette::withAlpha(base, look.dragging ? 0x4C : 0x26);
@@ -91,6 +93,13 @@ void drawKnob(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, flo
                       y + r + (look.ticks ? 15.5f : 12.5f));
 }
 
+void drawKnob(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, float radius,
+              float value, std::string_view label, std::string_view valueText,
+              const KnobLook& look) {
+    drawKnobBase(dc, cache, x, y, radius, look.ticks);
+    drawKnobFace(dc, x, y, radius, value, label, valueText, look);
+}
+
 void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float y, float radius) {
     if (entry.text.empty()) return;
     float top = y - radius - 30.0f;
@@ -103,7 +112,14 @@ void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float 
     drawTextInRect(dc, text, font.font, palette::amberBright, box, gfx::Align::centre);
 }
 
-void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state) {
+void drawKnobBases(gfx::DrawContext& dc, EditorState& state) {
+    for (const layout::KnobSpec& row : layout::knobTable)
+        drawKnobBase(dc, state.knobImageCache, row.x, row.y, row.radius,
+                     row.radius >= layout::kTicksRadius);
+}
+
+void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+               bool withBases) {
     const ValueEntry& entry = instance.editor.valueEntry;
     for (int i = 0; i < static_cast<int>(layout::knobTable.size()); ++i) {
         const layout::KnobSpec& row = layout::knobTable[static_cast<std::size_t>(i)];
@@ -118,9 +134,9 @@ void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState
         look.dragging = state.dragKnob == i;
         look.amber = row.amber;
         look.ticks = row.radius >= layout::kTicksRadius;
-        drawKnob(dc, state.knobImageCache, row.x, row.y, row.radius,
-                 loadParam(instance.params, row.param), row.label, utf16ToUtf8(display.data()),
-                 look);
+        if (withBases) drawKnobBase(dc, state.knobImageCache, row.x, row.y, row.radius, look.ticks);
+        drawKnobFace(dc, row.x, row.y, row.radius, loadParam(instance.params, row.param), row.label,
+                     utf16ToUtf8(display.data()), look);
         if (look.entryTarget) drawEntryBox(dc, entry, row.x, row.y, row.radius);
     }
 }

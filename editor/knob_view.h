@@ -33,16 +33,29 @@ struct KnobArc {
 };
 KnobArc knobValueArc(float value, bool centred);
 
+// A whole knob: its base, then its face.
 void drawKnob(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, float radius,
               float value, std::string_view label, std::string_view valueText,
               const KnobLook& look);
+// What of a knob never changes while the editor is open: the ticks, the body and the track
+// ring. Nothing drawn later in a frame overlaps a knob but the knob's own face, so the editor
+// draws every base into the background once and only the faces with each frame.
+void drawKnobBase(gfx::DrawContext& dc, KnobImageCache& cache, float x, float y, float radius,
+                  bool ticks);
+// What follows the value and the pointer: value arc, entry ring, pointer, label and value text.
+void drawKnobFace(gfx::DrawContext& dc, float x, float y, float radius, float value,
+                  std::string_view label, std::string_view valueText, const KnobLook& look);
 
 // The value-entry box above (or, near the top edge, below) the armed knob; only while the entry
 // holds text.
 void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float y, float radius);
 
-// Every knob of the table in order, each followed by its entry box when armed.
-void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state);
+// The bases of every knob of the table, for the background.
+void drawKnobBases(gfx::DrawContext& dc, EditorState& state);
+// Every knob of the table in order (its face, after its base when withBases), each followed by
+// its entry box when armed.
+void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+               bool withBases);
 
 void drawModeSelectors(gfx::DrawContext& dc, const PluginInstance& instance);
 

@@ -5,7 +5,9 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace tavren::gfx {
 
@@ -68,9 +70,15 @@ double alignFactor(Align a) {
     return a == Align::centre ? 0.5 : a == Align::farEdge ? 1.0 : 0.0;
 }
 
-} // namespace
+// Shaping a text is most of what drawing it costs, and the editor draws the same few dozen
+// texts with every frame: layouts are kept per thread (where Pango's font map lives too) and
+// reused while their text, font and format are the same. Pango lays a kept layout out anew by
+// itself when the context's transform or font options change. The caches are emptied when
+// full, so values that keep changing do not pile up.
+constexpr std::size_t kMaxCachedFonts = 64;
+constexpr std::size_t kMaxCachedLayouts = 512;
 
-Font loadFont(std::string_view family, float pixelSize, bool bold) {
+Font resolveFont(std::string_view family, float pixelSize, bool bold) {
     Font font;
     font.family = std::string(family);
     font.pixelSize = pixelSize;
@@ -83,24 +91,120 @@ Font loadFont(std::string_view family, float pixelSize, bool bold) {
     return font;
 }
 
-namespace {
-
-// A layout of the text in the font on the context, not yet wrapped or placed.
-PangoLayout* makeLayout(cairo_t* cr, void*& pangoContext, const std::string& text,
-                        const Font& font) {
-    if (pangoContext == nullptr) {
-        auto* context = pango_cairo_create_context(cr);
-        setUnhintedMetrics(context);
-        pangoContext = context;
+// How a layout is set up: everything drawText and measureText configure on it.
+struct LayoutKey {
+    std::string text;
+    std::string family;
+    float pixelSize = 0;
+    bool bold = false;
+    int width = -1;  // Pango units, -1 for none
+    int height = -1; // Pango units, -1 for none
+    int alignment = 0;
+    int ellipsize = 0;
+    int wrap = -1; // -1: not wrapped
+    auto tied() const {
+        return std::tie(text, family, pixelSize, bold, width, height, alignment, ellipsize, wrap);
     }
-    auto* context = static_cast<PangoContext*>(pangoContext);
-    pango_cairo_update_context(cr, context);
-    PangoLayout* layout = pango_layout_new(context);
-    Description d = describe(font.usedFamily, font.pixelSize, font.bold);
-    pango_layout_set_font_description(layout, d.get());
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    return layout;
+    bool operator<(const LayoutKey& other) const { return tied() < other.tied(); }
+};
+
+class LayoutCache {
+public:
+    LayoutCache() = default;
+    LayoutCache(const LayoutCache&) = delete;
+    LayoutCache& operator=(const LayoutCache&) = delete;
+    ~LayoutCache() {
+        clear();
+        if (context_ != nullptr) g_object_unref(context_);
+    }
+
+    // The layout for the key on the context matched to cr; owned by the cache, valid until the
+    // next call.
+    PangoLayout* layout(cairo_t* cr, LayoutKey&& key) {
+        if (context_ == nullptr) {
+            context_ = pango_cairo_create_context(cr);
+            setUnhintedMetrics(context_);
+        }
+        matchContext(cr);
+        if (auto found = layouts_.find(key); found != layouts_.end()) return found->second;
+        if (layouts_.size() >= kMaxCachedLayouts) clear();
+        PangoLayout* made = pango_layout_new(context_);
+        Description d = describe(key.family, key.pixelSize, key.bold);
+        pango_layout_set_font_description(made, d.get());
+        pango_layout_set_text(made, key.text.c_str(), static_cast<int>(key.text.size()));
+        if (key.width >= 0) pango_layout_set_width(made, key.width);
+        pango_layout_set_alignment(made, static_cast<PangoAlignment>(key.alignment));
+        if (key.wrap >= 0) pango_layout_set_wrap(made, static_cast<PangoWrapMode>(key.wrap));
+        pango_layout_set_ellipsize(made, static_cast<PangoEllipsizeMode>(key.ellipsize));
+        if (key.height >= 0) pango_layout_set_height(made, key.height);
+        layouts_.emplace(std::move(key), made);
+        return made;
+    }
+
+private:
+    // Matching the context to cr marks it changed, even with nothing changed, and Pango then
+    // lays every layout out anew: match it only when cr's transform or target differ.
+    void matchContext(cairo_t* cr) {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_surface_t* target = cairo_get_target(cr);
+        const bool same = matched_ && target == target_ && matrix.xx == matrix_.xx &&
+                          matrix.yx == matrix_.yx && matrix.xy == matrix_.xy &&
+                          matrix.yy == matrix_.yy && matrix.x0 == matrix_.x0 &&
+                          matrix.y0 == matrix_.y0;
+        if (same) return;
+        pango_cairo_update_context(cr, context_);
+        matched_ = true;
+        target_ = target;
+        matrix_ = matrix;
+    }
+
+    void clear() {
+        for (auto& [key, layout] : layouts_)
+            g_object_unref(layout);
+        layouts_.clear();
+    }
+
+    PangoContext* context_ = nullptr;
+    bool matched_ = false;
+    cairo_surface_t* target_ = nullptr; // compared only, never used
+    cairo_matrix_t matrix_{};
+    std::map<LayoutKey, PangoLayout*> layouts_;
+};
+
+LayoutCache& layoutCache() {
+    thread_local LayoutCache cache;
+    return cache;
 }
+
+LayoutKey keyFor(std::string_view text, const Font& font) {
+    LayoutKey key;
+    key.text = validUtf8(text);
+    key.family = font.usedFamily;
+    key.pixelSize = font.pixelSize;
+    key.bold = font.bold;
+    key.alignment = PANGO_ALIGN_LEFT;
+    key.ellipsize = PANGO_ELLIPSIZE_NONE;
+    return key;
+}
+
+} // namespace
+
+Font loadFont(std::string_view family, float pixelSize, bool bold) {
+    // Which family fontconfig picks does not change while the process runs, and asking it
+    // costs a context and a font load each time.
+    using Key = std::tuple<std::string, float, bool>;
+    thread_local std::map<Key, Font> resolved;
+    if (!std::isfinite(pixelSize)) return resolveFont(family, pixelSize, bold);
+    Key key{std::string(family), pixelSize, bold};
+    if (auto found = resolved.find(key); found != resolved.end()) return found->second;
+    Font font = resolveFont(family, pixelSize, bold);
+    if (resolved.size() >= kMaxCachedFonts) resolved.clear();
+    resolved.emplace(std::move(key), font);
+    return font;
+}
+
+namespace {
 
 SizeF logicalSize(PangoLayout* layout) {
     PangoRectangle logical;
@@ -125,26 +229,26 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
     }
     cairo_t* cr = cairoOf(cairo_);
     cairo_save(cr);
-    PangoLayout* layout = makeLayout(cr, pango_, validUtf8(text), font);
+    LayoutKey key = keyFor(text, font);
     // With a width Pango places each line itself (wrapping or cutting it); without one the
     // whole run is placed by its measured width.
     const bool boxed = r.width > 0 && (!format.noWrap || format.ellipsis);
     if (boxed) {
-        pango_layout_set_width(layout, static_cast<int>(r.width * PANGO_SCALE));
-        pango_layout_set_alignment(layout, format.horizontal == Align::centre ? PANGO_ALIGN_CENTER
-                                           : format.horizontal == Align::farEdge
-                                               ? PANGO_ALIGN_RIGHT
-                                               : PANGO_ALIGN_LEFT);
+        key.width = static_cast<int>(r.width * PANGO_SCALE);
+        key.alignment = format.horizontal == Align::centre    ? PANGO_ALIGN_CENTER
+                        : format.horizontal == Align::farEdge ? PANGO_ALIGN_RIGHT
+                                                              : PANGO_ALIGN_LEFT;
         if (format.noWrap) {
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            key.ellipsize = PANGO_ELLIPSIZE_END;
         } else {
-            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            key.wrap = PANGO_WRAP_WORD_CHAR;
             if (format.ellipsis && r.height > 0) {
-                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-                pango_layout_set_height(layout, static_cast<int>(r.height * PANGO_SCALE));
+                key.ellipsize = PANGO_ELLIPSIZE_END;
+                key.height = static_cast<int>(r.height * PANGO_SCALE);
             }
         }
     }
+    PangoLayout* layout = layoutCache().layout(cr, std::move(key));
     const SizeF size = logicalSize(layout);
     const double x = boxed ? r.x : r.x + (r.width - size.width) * alignFactor(format.horizontal);
     const double y = r.y + (r.height - size.height) * alignFactor(format.vertical);
@@ -159,21 +263,18 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
     } else {
         status = kInvalidArgument;
     }
-    g_object_unref(layout);
     cairo_restore(cr);
 }
 
 SizeF DrawContext::measureText(std::string_view text, const Font& font, float maxWidth) {
     if (!valid() || text.empty() || !font.valid) return {};
-    cairo_t* cr = cairoOf(cairo_);
-    PangoLayout* layout = makeLayout(cr, pango_, validUtf8(text), font);
+    LayoutKey key = keyFor(text, font);
     if (std::isfinite(maxWidth) && maxWidth > 0) {
-        pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        key.width = static_cast<int>(maxWidth * PANGO_SCALE);
+        key.wrap = PANGO_WRAP_WORD_CHAR;
     }
-    const SizeF size = logicalSize(layout);
-    g_object_unref(layout);
-    return size;
+    PangoLayout* layout = layoutCache().layout(cairoOf(cairo_), std::move(key));
+    return logicalSize(layout);
 }
 
 } // namespace tavren::gfx

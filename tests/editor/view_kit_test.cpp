@@ -41,6 +41,7 @@ TEST_P(KnobCache, StandardLayoutRendersSixImagesAndRebuildsAfterAClear) {
 
     // What closing the window does; the next frame renders them again.
     state.knobImageCache.clear();
+    background.release();
     render();
     EXPECT_EQ(keysOf(state.knobImageCache), standard);
 }

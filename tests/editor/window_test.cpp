@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -142,6 +143,84 @@ TEST_F(EditorWindowTest, AnIdleInstanceShowsOneFrameAndThenWaits) {
     plugin->dispatch(vst::effSetProgram, 0, 1); // a program change repaints once
     idleFor(100ms);
     EXPECT_EQ(frames(), 1);
+}
+
+// A host playing: a 512-frame block of a sine (or of silence) through processReplacing, then
+// effEditIdle, about every 10 ms. Frames follow the 25 ms timer while sound runs; the 40th
+// silent block makes the instance idle, and the editor then draws one last frame and stops.
+TEST_F(EditorWindowTest, FramesFollowTheTimerWhileAudioRunsAndStopAfterTheFortySilentBlocks) {
+    constexpr int kBlock = 512;
+    constexpr int kSilentBlocksBeforeIdle = 40;
+    plugin->dispatch(vst::effMainsChanged, 0, 0);
+    // "Init Clean": nothing in it sets off a dive.
+    plugin->dispatch(vst::effSetProgram, 0, 23);
+    plugin->dispatch(vst::effSetBlockSize, 0, kBlock);
+    plugin->dispatch(vst::effMainsChanged, 0, 1);
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+    ASSERT_TRUE(x->watchChild()) << "the server has no DAMAGE extension";
+    ASSERT_EQ(firstFrames(), 1);
+    idleFor(100ms);
+    ASSERT_EQ(frames(), 0) << "an instance that has not played yet is idle";
+
+    std::vector<float> left(kBlock), right(kBlock), outL(kBlock), outR(kBlock);
+    float* in[] = {left.data(), right.data()};
+    float* out[] = {outL.data(), outR.data()};
+    double phase = 0.0;
+    // One block, then one idle round; the block's output peak.
+    const auto feed = [&](float level) {
+        for (int i = 0; i < kBlock; ++i) {
+            left[static_cast<std::size_t>(i)] = right[static_cast<std::size_t>(i)] =
+                level * static_cast<float>(std::sin(phase));
+            phase += 2.0 * 3.141592653589793 * 220.0 / 44100.0;
+        }
+        plugin->process(in, out, kBlock);
+        float peak = 0.0f;
+        for (int i = 0; i < kBlock; ++i)
+            peak = std::max({peak, std::fabs(outL[static_cast<std::size_t>(i)]),
+                             std::fabs(outR[static_cast<std::size_t>(i)])});
+        plugin->dispatch(vst::effEditIdle);
+        std::this_thread::sleep_for(10ms);
+        return peak;
+    };
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    const auto expectRunning = [this](long long ms) {
+        const int shown = frames();
+        EXPECT_LE(shown, ms / 25 + 1) << "never faster than the 25 ms timer";
+        // How many depends on how fast this machine paints (a sanitizer build under load may
+        // take longer than a tick per frame), so only a few are required.
+        EXPECT_GE(shown, 3) << "frames keep arriving while the instance plays";
+    };
+
+    {
+        SCOPED_TRACE("sine playing");
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < 40; ++b)
+            feed(0.5f);
+        expectRunning(since(start));
+    }
+    {
+        SCOPED_TRACE("silence, before the idle count is reached");
+        const auto start = std::chrono::steady_clock::now();
+        // The filters ring on for a few blocks after the input stops; a block counts as silent
+        // once its output is, too (the instance holds it to a millionth).
+        int tail = 0;
+        while (feed(0.0f) >= 0.000001f)
+            ASSERT_LT(++tail, 1000) << "the output never falls silent";
+        for (int b = 2; b < kSilentBlocksBeforeIdle; ++b)
+            feed(0.0f);
+        expectRunning(since(start));
+    }
+
+    // The 40th silent block, then the host only idles.
+    feed(0.0f);
+    idleFor(300ms);
+    EXPECT_EQ(frames(), 1) << "one final frame once the instance is idle";
+    idleFor(300ms);
+    EXPECT_EQ(frames(), 0) << "and none after it";
 }
 
 TEST_F(EditorWindowTest, CloseTwiceAndReopen) {

@@ -1,0 +1,194 @@
+// What the editor keeps between frames must not show: the knobs' bases drawn into the
+// background and the text layouts and fonts kept from earlier frames give the same picture as
+// drawing every part of every knob with each frame on a thread that has kept nothing.
+#include "editor/editor_layout.h"
+#include "editor/editor_paint.h"
+#include "editor/editor_state.h"
+#include "image_check.h"
+#include "plugin/plugin_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace tavren {
+namespace {
+
+constexpr int kTolerance = 2;
+
+struct Picture {
+    gfx::Layer background;
+    gfx::Layer frame;
+};
+
+// One frame over the background as the editor composes it; the background is drawn only when
+// the picture has none of the size yet.
+void compose(const PluginInstance& instance, EditorState& state, float uiScale, KnobBases bases,
+             Picture& picture) {
+    const int w = static_cast<int>(uiScale * layout::kSurfaceWidth + 0.5f);
+    const int h = static_cast<int>(uiScale * layout::kSurfaceHeight + 0.5f);
+    const float sx = static_cast<float>(w) / layout::kSurfaceWidth;
+    const float sy = static_cast<float>(h) / layout::kSurfaceHeight;
+    if (picture.background.width() != w || picture.background.height() != h) {
+        ASSERT_TRUE(picture.background.create(w, h));
+        gfx::DrawContext dc(picture.background);
+        dc.scale(sx, sy);
+        paintBackground(dc, instance, state, bases);
+    }
+    if (picture.frame.width() != w || picture.frame.height() != h) {
+        ASSERT_TRUE(picture.frame.create(w, h));
+    }
+    picture.frame.copyFrom(picture.background);
+    gfx::DrawContext dc(picture.frame);
+    dc.scale(sx, sy);
+    paintFrame(dc, instance, state, bases);
+}
+
+// The reference: every part in the frame, drawn on a fresh thread so that no font or text
+// layout of an earlier frame is reused.
+gfx::Layer reference(const PluginInstance& instance, const EditorState& look, float uiScale) {
+    Picture picture;
+    std::thread([&] {
+        EditorState state;
+        state.hoverKnob = look.hoverKnob;
+        state.dragKnob = look.dragKnob;
+        state.hoverHeaderButton = look.hoverHeaderButton;
+        state.diveHeld = look.diveHeld;
+        compose(instance, state, uiScale, KnobBases::inFrame, picture);
+    }).join();
+    return std::move(picture.frame);
+}
+
+// The largest channel difference over all pixels, and where it is.
+struct Difference {
+    int largest = 0;
+    int x = 0;
+    int y = 0;
+};
+Difference compare(const gfx::Layer& a, const gfx::Layer& b) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto rowBytes = static_cast<std::size_t>(4 * a.width());
+        const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(a.stride());
+        if (std::memcmp(a.data() + offset, b.data() + offset, rowBytes) == 0) continue;
+        for (int x = 0; x < a.width(); ++x) {
+            const std::uint32_t p = a.pixel(x, y);
+            const std::uint32_t q = b.pixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int delta = std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                           static_cast<int>((q >> shift) & 0xFF));
+                if (delta > d.largest) d = {delta, x, y};
+            }
+        }
+    }
+    return d;
+}
+
+void fillFeed(AnalysisFeed& feed, float phase) {
+    for (int i = 0; i < AnalysisFeed::kScopeLength; ++i) {
+        const float s = 0.8f * std::sin(static_cast<float>(i) * 0.05f + phase);
+        feed.scopePre[static_cast<std::size_t>(i)].store(s);
+        feed.scopePost[static_cast<std::size_t>(i)].store(std::round(s * 4.0f) / 4.0f);
+    }
+    feed.scopeWriteIndex.store(137);
+    feed.peakInL.store(0.6f);
+    feed.peakOutR.store(0.7f);
+    feed.diveDepthShown.store(0.55f);
+    feed.diveShiftShown.store(-13.2f + phase);
+    feed.effectiveRateShown.store(3675.0f);
+    feed.quantBitsShown.store(4.3f + phase);
+}
+
+struct Step {
+    const char* what;
+    std::function<void(PluginInstance&, EditorState&)> change;
+};
+
+// A sequence of frames as an open editor paints them, each compared with its reference.
+class FrameCache : public ::testing::TestWithParam<float> {};
+
+TEST_P(FrameCache, FramesOverTheCachedBackgroundMatchFramesDrawnWhole) {
+    const float uiScale = GetParam();
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    EditorState state;
+    Picture picture;
+    const Step steps[] = {
+        {"fresh instance", [](PluginInstance&, EditorState&) {}},
+        {"the same again, from kept layouts", [](PluginInstance&, EditorState&) {}},
+        {"audio running",
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.0f); }},
+        {"knobs at their ends and in the centred dead band",
+         [](PluginInstance& p, EditorState&) {
+             p.params[DiveAmt].store(1.0f);
+             p.params[Drive].store(0.0f);
+             p.params[PreTone].store(0.5f);
+             p.params[Output].store(0.503f);
+             p.params[CutHz].store(0.37f);
+             p.params[FltMode].store(1.0f);
+             p.params[DrvMode].store(0.34f);
+         }},
+        {"hover and drag",
+         [](PluginInstance&, EditorState& s) {
+             s.hoverKnob = 4;
+             s.dragKnob = 4;
+             s.hoverHeaderButton = 1;
+         }},
+        {"value entry armed with text",
+         [](PluginInstance& p, EditorState&) {
+             p.editor.valueEntry.arm(Rate);
+             p.editor.valueEntry.keyChar('4', 0);
+             p.editor.valueEntry.keyChar('2', 0);
+         }},
+        {"new read-outs",
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.7f); }},
+        {"shield tripped", [](PluginInstance& p, EditorState&) { p.shieldBypass.store(true); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*instance, state);
+        // Every step is painted twice: the second frame draws from what the first one kept.
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            compose(*instance, state, uiScale, KnobBases::inBackground, picture);
+            const gfx::Layer expected = reference(*instance, state, uiScale);
+            const Difference d = compare(picture.frame, expected);
+            EXPECT_LE(d.largest, kTolerance) << "at pixel (" << d.x << ", " << d.y << ")";
+            if (d.largest > kTolerance) {
+                test::keepImageOnFailure(picture.frame, "_cached");
+                test::keepImageOnFailure(expected, "_whole");
+                return;
+            }
+        }
+    }
+}
+
+// A kept layout follows the transform: frames at the other zoom in between leave the text of
+// this zoom as it was.
+TEST_P(FrameCache, AFrameAtTheOtherZoomInBetweenChangesNothing) {
+    const float uiScale = GetParam();
+    const float other = uiScale == 1.0f ? 0.8f : 1.0f;
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    fillFeed(instance->engine.analysis, 0.3f);
+    EditorState state;
+    Picture here;
+    Picture there;
+    compose(*instance, state, uiScale, KnobBases::inBackground, here);
+    compose(*instance, state, other, KnobBases::inBackground, there);
+    compose(*instance, state, uiScale, KnobBases::inBackground, here);
+    const gfx::Layer expected = reference(*instance, state, uiScale);
+    const Difference d = compare(here.frame, expected);
+    EXPECT_LE(d.largest, kTolerance) << "at pixel (" << d.x << ", " << d.y << ")";
+    if (d.largest > kTolerance) {
+        test::keepImageOnFailure(here.frame, "_cached");
+        test::keepImageOnFailure(expected, "_whole");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, FrameCache, ::testing::Values(1.0f, 0.8f));
+
+} // namespace
+} // namespace tavren
