@@ -73,10 +73,10 @@ protected:
 
     // The window's pixel once it shows the background there: the first frame comes with the
     // window's first exposure, which a busy server may deliver late, so this waits for it (up
-    // to seconds) instead of for a fixed time.
+    // to ten seconds on a loaded machine) instead of for a fixed time.
     std::uint32_t shownPixel(int px, int py) {
         const std::uint32_t expected = viewtest::editorBackgroundRgb(px, py, kWidth, kHeight);
-        const auto end = std::chrono::steady_clock::now() + 3s;
+        const auto end = std::chrono::steady_clock::now() + 10s;
         std::uint32_t p = x->childPixel(px, py);
         while (p != expected && std::chrono::steady_clock::now() < end) {
             idleFor(20ms);
