@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "plugin/host_requests.h"
 #include "plugin/plugin_instance.h"
+#include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
 
 namespace tavren {
@@ -66,25 +67,50 @@ void EditorWindow::toggleZoom() {
     refresh();
 }
 
-void EditorWindow::onEvent(void* self, const window::Event& event) {
+// After a fault the event is dropped (not used), which is all the default processing an X11
+// window gets; the editor stays open for the next one.
+bool EditorWindow::onEvent(void* self, const window::Event& event) {
     auto* editor = static_cast<EditorWindow*>(self);
-    shield::guardedCall("WndProc", [&] { editor->handleEvent(event); });
+    bool used = false;
+    shield::guardedCall("WndProc", [&] {
+        TAVREN_FAULT_POINT(WndProc);
+        used = editor->handleEvent(event);
+    });
+    return used;
 }
 
-void EditorWindow::handleEvent(const window::Event& event) {
+bool EditorWindow::handleEvent(const window::Event& event) {
+    const int x = layoutUnits(event.x);
+    const int y = layoutUnits(event.y);
     switch (event.kind) {
     case window::EventKind::paint:
         paintEditor(event.area);
-        break;
+        return true;
     case window::EventKind::timer:
         timerTick();
-        break;
+        return true;
     case window::EventKind::destroy:
         releaseDrawing();
-        break;
-    default:
-        break;
+        return true;
+    case window::EventKind::mouseMove:
+        onMouseMove(x, y, event.shift);
+        return true;
+    case window::EventKind::mouseDown:
+        onLeftDown(x, y);
+        return true;
+    case window::EventKind::mouseUp:
+        onLeftUp();
+        return true;
+    case window::EventKind::doubleClick:
+    case window::EventKind::rightDown:
+        onResetClick(x, y);
+        return true;
+    case window::EventKind::wheel:
+        return onWheel(x, y, event.wheelDelta, event.shift);
+    case window::EventKind::keyDown:
+        return onKeyDown(event.keyCode);
     }
+    return false;
 }
 
 bool EditorWindow::composeFrame(int width, int height) {

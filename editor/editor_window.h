@@ -58,9 +58,25 @@ public:
     ValueEntry valueEntry;
     EditorState state;
 
+    // The program list below the program name button; loads the program chosen there.
+    void showProgramMenu();
+
 private:
-    static void onEvent(void* self, const window::Event& event);
-    void handleEvent(const window::Event& event);
+    static bool onEvent(void* self, const window::Event& event);
+    bool handleEvent(const window::Event& event);
+
+    // Input (editor_input.cpp). Points are in layout units.
+    void onMouseMove(int x, int y, bool shift);
+    void onLeftDown(int x, int y);
+    void onLeftUp();
+    void onResetClick(int x, int y);
+    bool onWheel(int x, int y, int wheelDelta, bool shift);
+    bool onKeyDown(int virtualKey);
+    bool onHeaderClick(int x, int y);
+    void onModeClick(int x, int y);
+    void toggleBypass();
+    void hideHostWindow();
+    int layoutUnits(int pixels) const;
     void paintEditor(gfx::RectI update);
     void timerTick();
     bool active() const;

@@ -38,7 +38,9 @@ struct Event {
     gfx::RectI area; // paint
 };
 
-using EventHandler = void (*)(void* context, const Event& event);
+// Returns whether the event was used. A wheel event that was not is passed on to the parent
+// window, so the host can scroll; every other answer is only informative.
+using EventHandler = bool (*)(void* context, const Event& event);
 
 struct Options {
     const char* className = "";
@@ -83,5 +85,30 @@ void captureMouse(Window* window);
 void releaseMouse(Window* window);
 // Gives the window the keyboard focus.
 void focus(Window* window);
+
+// Hides the host's window around this one: the top-level window that holds it when that is
+// smaller than this window's size + margin both ways (a host frame just around the plug-in),
+// otherwise the direct parent, or the window itself when it has no parent.
+void hideHostWindow(Window* window, int margin);
+
+// A popup menu of itemCount rows of itemHeight pixels, padding above the first and below the
+// last, drawn by the caller.
+struct PopupMenu {
+    int x = 0; // top-left corner in the owner's client pixels
+    int y = 0;
+    int width = 0;
+    int itemHeight = 0;
+    int itemCount = 0;
+    int padding = 0;
+    // Draws the whole menu into layer (the menu's size) with the row under the pointer (or
+    // chosen by the arrow keys) highlighted; -1 for none.
+    void (*draw)(void* context, gfx::Layer& layer, int hoverItem) = nullptr;
+    void* context = nullptr;
+};
+
+// Shows the menu above everything at its place and returns when it closes: the row clicked
+// (0 ..< itemCount), or -1 for a click outside, Escape or an owner that went away. While it is
+// open the owner keeps its timer and paints but gets no input.
+int trackPopupMenu(Window* owner, const PopupMenu& menu);
 
 } // namespace tavren::window

@@ -1,9 +1,13 @@
 // Renders the editor of an in-process plug-in instance off-screen and writes it as PNG:
 //   tavrengrind-snapshot FILE.png [--program N] [--zoom 0.8] [--tripped] [--audio SECONDS]
+//                        [--entry PARAM KEYS]
+// --entry arms the value entry on parameter PARAM and types KEYS into it, as a click on the
+// knob and the keys would.
 // --audio runs a saw through the instance first, with a MIDI dive requested near the end, so the
 // scope, meters and read-outs show what the engine made of it.
 #include "editor/editor_snapshot.h"
 #include "editor/editor_state.h"
+#include "platform/clock.h"
 #include "plugin/plugin_instance.h"
 
 #include <algorithm>
@@ -23,11 +27,13 @@ struct Options {
     float zoom = 1.0f;
     bool tripped = false;
     double audioSeconds = 0.0;
+    int entryParam = -1;
+    std::string entryKeys;
 };
 
 int usage() {
     std::fprintf(stderr, "usage: tavrengrind-snapshot FILE.png [--program N] [--zoom SCALE] "
-                         "[--tripped] [--audio SECONDS]\n");
+                         "[--tripped] [--audio SECONDS] [--entry PARAM KEYS]\n");
     return 2;
 }
 
@@ -41,6 +47,9 @@ bool parse(int argc, char** argv, Options& options) {
             options.zoom = std::strtof(argv[++i], nullptr);
         } else if (arg == "--audio" && hasValue) {
             options.audioSeconds = std::strtod(argv[++i], nullptr);
+        } else if (arg == "--entry" && i + 2 < argc) {
+            options.entryParam = std::atoi(argv[++i]);
+            options.entryKeys = argv[++i];
         } else if (arg == "--tripped") {
             options.tripped = true;
         } else if (!arg.empty() && arg[0] != '-' && options.pngPath.empty()) {
@@ -101,6 +110,12 @@ int main(int argc, char** argv) {
     if (options.audioSeconds > 0.0) renderAudio(*instance, options.audioSeconds);
     if (options.tripped) instance->shieldBypass.store(true, std::memory_order_relaxed);
 
+    if (options.entryParam >= 0 && options.entryParam < tavren::kParamCount) {
+        tavren::ValueEntry& entry = instance->editor.valueEntry;
+        entry.arm(options.entryParam);
+        for (const char key : options.entryKeys)
+            entry.keyChar(key, tavren::platform::tickMilliseconds());
+    }
     tavren::EditorState state;
     state.zoomed = options.zoom != 1.0f;
     state.uiScale = options.zoom;

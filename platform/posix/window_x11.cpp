@@ -9,6 +9,8 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +43,8 @@ struct Window {
     int lastClickX = 0;
     int lastClickY = 0;
     bool lastClickWasDouble = false;
+    bool wheelPassedOn = false; // the last wheel press went to the parent; so does its release
+    bool inPopup = false;       // a popup menu's modal loop runs: input is not delivered
 };
 
 namespace {
@@ -148,8 +152,28 @@ void onIoErrorExit(Display*, void* window) {
 
 // --- helpers --------------------------------------------------------------------------------
 
-void deliver(Window* w, const Event& e) {
-    if (w->handler != nullptr) w->handler(w->context, e);
+bool deliver(Window* w, const Event& e) {
+    return w->handler != nullptr && w->handler(w->context, e);
+}
+
+// Hands a wheel press (and the release that follows) the editor did not use to the parent, as
+// if the editor window had not selected button events.
+void passOnToParent(Window* w, const XEvent& xe) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(w->display, w->id, &root, &parent, &children, &count) == 0) return;
+    if (children != nullptr) XFree(children);
+    if (parent == 0 || parent == root) return;
+    XEvent forwarded = xe;
+    forwarded.xbutton.window = parent;
+    forwarded.xbutton.subwindow = w->id;
+    ::Window unused = 0;
+    XTranslateCoordinates(w->display, w->id, parent, xe.xbutton.x, xe.xbutton.y,
+                          &forwarded.xbutton.x, &forwarded.xbutton.y, &unused);
+    const long mask = xe.type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+    XSendEvent(w->display, parent, True, mask, &forwarded);
 }
 
 void deliverDestroy(Window* w) {
@@ -314,7 +338,9 @@ void translate(Window* w, XEvent& xe) {
         case Button5:
             e.kind = EventKind::wheel;
             e.wheelDelta = xe.xbutton.button == Button4 ? kWheelNotch : -kWheelNotch;
-            break;
+            w->wheelPassedOn = !deliver(w, e);
+            if (w->wheelPassedOn) passOnToParent(w, xe);
+            return;
         default:
             return;
         }
@@ -322,6 +348,11 @@ void translate(Window* w, XEvent& xe) {
         return;
     }
     case ButtonRelease:
+        if ((xe.xbutton.button == Button4 || xe.xbutton.button == Button5) && w->wheelPassedOn) {
+            w->wheelPassedOn = false;
+            passOnToParent(w, xe);
+            return;
+        }
         if (xe.xbutton.button != Button1) return;
         e.kind = EventKind::mouseUp;
         e.x = xe.xbutton.x;
@@ -343,6 +374,60 @@ void translate(Window* w, XEvent& xe) {
     default:
         return;
     }
+}
+
+// The part of a pump after the input: the end of a window that went away, the timer and the
+// pending paint. False once the window is gone.
+bool deliverTimerAndPaint(Window* w) {
+    Display* display = w->display;
+    if (w->broken) w->alive = false;
+    syncErrors(display); // errors of this connection are only recorded; clear them
+    if (!w->alive) {
+        deliverDestroy(w);
+        return false;
+    }
+    const std::uint64_t now = platform::tickMilliseconds();
+    if (w->options.timerMs > 0 &&
+        now - w->lastTimerMs >= static_cast<std::uint64_t>(w->options.timerMs)) {
+        w->lastTimerMs = now;
+        Event e;
+        e.kind = EventKind::timer;
+        deliver(w, e);
+    }
+    if (w->destroyDelivered) return false; // the handler may have closed the window
+    if (w->dirty || (w->exposed.width() > 0 && w->exposed.height() > 0)) {
+        Event e;
+        e.kind = EventKind::paint;
+        e.area = w->dirty ? gfx::RectI{0, 0, w->width, w->height} : w->exposed;
+        w->dirty = false;
+        w->exposed = {};
+        deliver(w, e);
+    }
+    if (!w->destroyDelivered) XFlush(display);
+    return !w->destroyDelivered;
+}
+
+// Copies the area of the layer to the same place in a window of the 24-bit visual.
+void putLayer(Display* display, ::Window id, GC gc, Visual* visual, const gfx::Layer& layer,
+              gfx::RectI area) {
+    // The layer's rows are already the 32-bit 0x00RRGGBB pixels a 24-bit TrueColor visual
+    // takes (the alpha byte is padding to the server), so they go out as they are.
+    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<std::uint8_t*>(layer.data())),
+                                 static_cast<unsigned>(layer.width()),
+                                 static_cast<unsigned>(layer.height()), 32, layer.stride());
+    if (image == nullptr) return;
+    const std::uint32_t probe = 1;
+    image->byte_order = *reinterpret_cast<const std::uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
+    XPutImage(display, id, gc, image, area.left, area.top, area.left, area.top,
+              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+    image->data = nullptr; // the pixels belong to the layer
+    XDestroyImage(image);
+}
+
+bool isInput(int type) {
+    return type == MotionNotify || type == ButtonPress || type == ButtonRelease ||
+           type == KeyPress || type == KeyRelease;
 }
 
 } // namespace
@@ -440,31 +525,7 @@ bool pump(Window* w) {
         XNextEvent(display, &xe);
         translate(w, xe);
     }
-    if (w->broken) w->alive = false;
-    syncErrors(display); // errors of this connection are only recorded; clear them
-    if (!w->alive) {
-        deliverDestroy(w);
-        return false;
-    }
-    const std::uint64_t now = platform::tickMilliseconds();
-    if (w->options.timerMs > 0 &&
-        now - w->lastTimerMs >= static_cast<std::uint64_t>(w->options.timerMs)) {
-        w->lastTimerMs = now;
-        Event e;
-        e.kind = EventKind::timer;
-        deliver(w, e);
-    }
-    if (w->destroyDelivered) return false; // the handler may have closed the window
-    if (w->dirty || (w->exposed.width() > 0 && w->exposed.height() > 0)) {
-        Event e;
-        e.kind = EventKind::paint;
-        e.area = w->dirty ? gfx::RectI{0, 0, w->width, w->height} : w->exposed;
-        w->dirty = false;
-        w->exposed = {};
-        deliver(w, e);
-    }
-    if (!w->destroyDelivered) XFlush(display);
-    return !w->destroyDelivered;
+    return deliverTimerAndPaint(w);
 }
 
 void invalidate(Window* w) {
@@ -505,19 +566,7 @@ void present(Window* w, const gfx::Layer& layer, gfx::RectI area) {
     area.right = std::min({area.right, layer.width(), w->width});
     area.bottom = std::min({area.bottom, layer.height(), w->height});
     if (area.width() <= 0 || area.height() <= 0) return;
-    // The layer's rows are already the 32-bit 0x00RRGGBB pixels a 24-bit TrueColor visual
-    // takes (the alpha byte is padding to the server), so they go out as they are.
-    XImage* image = XCreateImage(w->display, w->visual, 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<std::uint8_t*>(layer.data())),
-                                 static_cast<unsigned>(layer.width()),
-                                 static_cast<unsigned>(layer.height()), 32, layer.stride());
-    if (image == nullptr) return;
-    const std::uint32_t probe = 1;
-    image->byte_order = *reinterpret_cast<const std::uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-    XPutImage(w->display, w->id, w->gc, image, area.left, area.top, area.left, area.top,
-              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
-    image->data = nullptr; // the pixels belong to the layer
-    XDestroyImage(image);
+    putLayer(w->display, w->id, w->gc, w->visual, layer, area);
 }
 
 void captureMouse(Window* w) {
@@ -540,6 +589,217 @@ void focus(Window* w) {
     // Refused (BadMatch) while the window is not viewable; the error handler takes that.
     XSetInputFocus(w->display, w->id, RevertToParent, CurrentTime);
     XFlush(w->display);
+}
+
+} // namespace tavren::window
+
+namespace tavren::window {
+
+void hideHostWindow(Window* w, int margin) {
+    if (!alive(w)) return;
+    Display* display = w->display;
+    // Climb to the root's child: the top-level window the host's plug-in frame belongs to.
+    ::Window top = w->id;
+    ::Window directParent = 0;
+    ::Window root = 0;
+    for (;;) {
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, top, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (top == w->id) directParent = parent;
+        if (parent == 0 || parent == root) break;
+        top = parent;
+    }
+    if (top != w->id) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, top, &attributes) != 0) {
+            const int outerWidth = attributes.width + 2 * attributes.border_width;
+            const int outerHeight = attributes.height + 2 * attributes.border_width;
+            if (outerWidth < w->width + margin && outerHeight < w->height + margin) {
+                XUnmapWindow(display, top);
+                XFlush(display);
+                return;
+            }
+        }
+    }
+    XUnmapWindow(display, directParent != 0 && directParent != root ? directParent : w->id);
+    XFlush(display);
+}
+
+namespace {
+
+struct Popup {
+    Display* display = nullptr;
+    ::Window id = 0;
+    GC gc = nullptr;
+    gfx::Layer layer;
+    int width = 0;
+    int height = 0;
+    int hover = -1;
+    bool dirty = true;
+    bool grabbed = false;
+};
+
+int popupItemAt(const PopupMenu& menu, const Popup& p, int x, int y) {
+    if (x < 0 || x >= p.width || y < menu.padding) return -1;
+    const int item = (y - menu.padding) / menu.itemHeight;
+    return item < menu.itemCount ? item : -1;
+}
+
+bool insidePopup(const Popup& p, int x, int y) {
+    return x >= 0 && x < p.width && y >= 0 && y < p.height;
+}
+
+void grabForPopup(Popup& p) {
+    // Without owner events every pointer event is reported relative to the popup, so a press
+    // anywhere else (also on the editor) shows up with coordinates outside it.
+    const int pointer = XGrabPointer(p.display, p.id, False,
+                                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(p.display, p.id, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    p.grabbed = pointer == GrabSuccess;
+}
+
+// One popup event; returns true when the menu closes, with the result in choice.
+bool popupEvent(const PopupMenu& menu, Popup& p, XEvent& xe, int& choice) {
+    switch (xe.type) {
+    case Expose:
+        p.dirty = true;
+        return false;
+    case MapNotify:
+        grabForPopup(p);
+        return false;
+    case MotionNotify: {
+        const int item = popupItemAt(menu, p, xe.xmotion.x, xe.xmotion.y);
+        if (item != p.hover) {
+            p.hover = item;
+            p.dirty = true;
+        }
+        return false;
+    }
+    case ButtonPress:
+        if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return false;
+        if (insidePopup(p, xe.xbutton.x, xe.xbutton.y)) return false;
+        choice = -1;
+        return true;
+    case ButtonRelease: {
+        if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return false;
+        const int item = popupItemAt(menu, p, xe.xbutton.x, xe.xbutton.y);
+        if (item < 0) return false;
+        choice = item;
+        return true;
+    }
+    case KeyPress: {
+        const KeySym sym = XLookupKeysym(&xe.xkey, 0);
+        if (sym == XK_Escape) {
+            choice = -1;
+            return true;
+        }
+        if ((sym == XK_Return || sym == XK_KP_Enter) && p.hover >= 0) {
+            choice = p.hover;
+            return true;
+        }
+        if (sym == XK_Down || sym == XK_Up) {
+            const int step = sym == XK_Down ? 1 : menu.itemCount - 1;
+            p.hover = p.hover < 0 ? (sym == XK_Down ? 0 : menu.itemCount - 1)
+                                  : (p.hover + step) % menu.itemCount;
+            p.dirty = true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int trackPopupMenu(Window* owner, const PopupMenu& menu) {
+    if (!alive(owner) || owner->broken || owner->inPopup || menu.itemCount < 1 ||
+        menu.itemHeight < 1 || menu.width < 1 || menu.padding < 0 || menu.draw == nullptr)
+        return -1;
+    Display* display = owner->display;
+    Popup p;
+    p.display = display;
+    p.width = menu.width;
+    p.height = menu.itemCount * menu.itemHeight + 2 * menu.padding;
+    if (!p.layer.create(p.width, p.height)) return -1;
+
+    const int screen = DefaultScreen(display);
+    const ::Window rootWindow = RootWindow(display, screen);
+    int x = 0;
+    int y = 0;
+    ::Window unused = 0;
+    XTranslateCoordinates(display, owner->id, rootWindow, menu.x, menu.y, &x, &y, &unused);
+    // Kept on the screen: moved left or up as far as it would reach past the edge.
+    x = std::max(0, std::min(x, DisplayWidth(display, screen) - p.width));
+    y = std::max(0, std::min(y, DisplayHeight(display, screen) - p.height));
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.colormap = owner->colormap != 0 ? owner->colormap : DefaultColormap(display, screen);
+    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+    p.id = XCreateWindow(
+        display, rootWindow, x, y, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
+        0, 24, InputOutput, owner->visual,
+        CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    if (syncErrors(display) != 0 || p.id == 0) {
+        if (p.id != 0) XDestroyWindow(display, p.id);
+        syncErrors(display);
+        return -1;
+    }
+    XStoreName(display, p.id, "TavrenGrind programs");
+    p.gc = XCreateGC(display, p.id, 0, nullptr);
+    XMapRaised(display, p.id);
+    XFlush(display);
+
+    owner->inPopup = true;
+    int choice = -1;
+    bool done = false;
+    while (!done) {
+        while (!done && owner->alive && !owner->broken && XPending(display) > 0) {
+            XEvent xe;
+            XNextEvent(display, &xe);
+            if (xe.xany.window == p.id) {
+                done = popupEvent(menu, p, xe, choice);
+            } else if (!isInput(xe.type)) {
+                translate(owner, xe); // the editor keeps its exposures and its size
+            }
+        }
+        if (done) break;
+        if (!deliverTimerAndPaint(owner)) {
+            choice = -1;
+            break;
+        }
+        if (p.dirty) {
+            p.dirty = false;
+            menu.draw(menu.context, p.layer, p.hover);
+            putLayer(display, p.id, p.gc, owner->visual, p.layer, {0, 0, p.width, p.height});
+            XFlush(display);
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 10);
+    }
+    owner->inPopup = false;
+    if (!owner->broken) {
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        if (owner->grabbed)
+            XGrabPointer(display, owner->id, False,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
+        XFreeGC(display, p.gc);
+        XDestroyWindow(display, p.id);
+        syncErrors(display);
+    } else {
+        XFreeGC(display, p.gc);
+    }
+    return choice;
 }
 
 } // namespace tavren::window

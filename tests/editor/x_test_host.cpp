@@ -310,6 +310,18 @@ void XTestHost::key(unsigned long keysym, bool shift) {
     XSync(d, False);
 }
 
+void XTestHost::holdShift(bool down) {
+    Display* d = dpy(display_);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+bool XTestHost::parentMapped() {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(dpy(display_), parent_, &attributes) == 0) return false;
+    return attributes.map_state != IsUnmapped;
+}
+
 long long XTestHost::firstDrawing(const std::function<void()>& idle) {
     long long area = 0;
     for (int round = 0; round < 50 && area == 0; ++round) {

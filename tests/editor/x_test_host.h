@@ -68,6 +68,10 @@ public:
     void movePointer(int x, int y);
     void button(unsigned button, bool press);
     void key(unsigned long keysym, bool shift = false);
+    // Holds Shift down, or lets it go.
+    void holdShift(bool down);
+    // Whether the parent window is mapped (the plug-in may hide it).
+    bool parentMapped();
 
     // Runs idle (one host idle round) until something is drawn into the child, for at most
     // about three seconds: the first frame follows the first exposure, which a busy server may

@@ -1,0 +1,531 @@
+// The editor's input through the built plug-in, with a real pointer and keyboard (XTEST) on a
+// real X server: what every click, drag, wheel notch and key asks of the host, what reaches the
+// crash vault, and what the picture shows.
+#include "platform/library.h"
+#include "tests/editor/x_test_host.h"
+#include "tests/support/temp_folder.h"
+#include "tools/host/hosted_plugin.h"
+#include "vst/aeffect.h"
+
+#include "dsp/params.h"
+
+#include <gtest/gtest.h>
+
+// After the test framework, whose names the X headers' macros would otherwise replace.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavren {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+fs::path vaultFile() {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    return fs::path(home != nullptr ? home : "") / "TavrenAudio" / "CrashVault" /
+           "TavrenGrind_session.chnk";
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+// Where the popup menu opened, found on a connection of the finder's own.
+struct PopupSeen {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool found = false;
+};
+
+// Waits for the override-redirect window of the program menu, notes where it is and clicks the
+// row (18 pixels each below 3 of padding), or presses Escape when row < 0.
+PopupSeen chooseInPopup(int row) {
+    PopupSeen seen;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return seen;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (!seen.found && std::chrono::steady_clock::now() < end) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count && !seen.found; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
+            if (!a.override_redirect || a.map_state != IsViewable) continue;
+            seen = {a.x, a.y, a.width, a.height, true};
+        }
+        if (children != nullptr) XFree(children);
+        if (!seen.found) std::this_thread::sleep_for(10ms);
+    }
+    if (seen.found) {
+        std::this_thread::sleep_for(50ms); // the menu grabs the pointer once it is mapped
+        if (row >= 0) {
+            XTestFakeMotionEvent(d, DefaultScreen(d), seen.x + 40, seen.y + 3 + row * 18 + 9,
+                                 CurrentTime);
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        } else {
+            const KeyCode esc = XKeysymToKeycode(d, XK_Escape);
+            XTestFakeKeyEvent(d, esc, True, CurrentTime);
+            XTestFakeKeyEvent(d, esc, False, CurrentTime);
+        }
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return seen;
+}
+
+class EditorInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = test::ensureXServer();
+        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        fs::remove(vaultFile());
+        x = std::make_unique<test::XTestHost>();
+        ASSERT_TRUE(x->connected());
+        x->createParent(1140, 680);
+        plugin = std::make_unique<host::HostedPlugin>(pluginPath());
+        ASSERT_TRUE(plugin->loaded()) << plugin->error();
+        plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        plugin->dispatch(vst::effMainsChanged, 0, 1);
+        for (int i = 0; i < kParamCount; ++i)
+            defaults[i] = plugin->getParameter(i);
+        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+        ASSERT_TRUE(x->watchChild());
+        ASSERT_GT(x->firstDrawing([this] { idle(); }), 0);
+        fs::remove(vaultFile()); // whatever opening wrote
+        plugin->requests.clear();
+    }
+    void TearDown() override {
+        if (plugin) {
+            plugin->dispatch(vst::effEditClose);
+            plugin->close();
+        }
+        plugin.reset();
+        x.reset();
+    }
+    virtual std::string pluginPath() { return host::defaultPluginPath(); }
+
+    // A few host idle rounds: the input the server has queued is handled and painted.
+    void idle(int rounds = 4) {
+        for (int i = 0; i < rounds; ++i) {
+            plugin->dispatch(vst::effEditIdle);
+            std::this_thread::sleep_for(8ms);
+        }
+    }
+    void move(int px, int py) {
+        x->movePointer(px, py);
+        idle();
+    }
+    void press(int px, int py, unsigned button = 1) {
+        x->movePointer(px, py);
+        x->button(button, true);
+        idle();
+    }
+    void release(unsigned button = 1) {
+        x->button(button, false);
+        idle();
+    }
+    void click(int px, int py, unsigned button = 1) {
+        press(px, py, button);
+        release(button);
+    }
+    // Lets the double-click time pass, so the next press at the same place is a single one.
+    void waitOutDoubleClick() {
+        const auto end = std::chrono::steady_clock::now() + 550ms;
+        while (std::chrono::steady_clock::now() < end)
+            idle(1);
+    }
+    // Automation requests since the last clear, as (index, value).
+    std::vector<std::pair<int, float>> automation() const {
+        std::vector<std::pair<int, float>> out;
+        for (const auto& r : plugin->requests)
+            if (r.opcode == vst::audioMasterAutomate) out.emplace_back(r.index, r.opt);
+        return out;
+    }
+    std::string display(int index) { return plugin->text(vst::effGetParamDisplay, index); }
+    int program() { return static_cast<int>(plugin->dispatch(vst::effGetProgram)); }
+    vst::intptr hostKey(int ch, int virtualKey = 0) {
+        return plugin->dispatch(vst::effEditKeyDown, ch, virtualKey);
+    }
+    // The pixels of a square around a point of the window.
+    std::vector<std::uint32_t> patch(int cx, int cy, int half) {
+        std::vector<std::uint32_t> out;
+        for (int py = cy - half; py <= cy + half; py += 2)
+            for (int px = cx - half; px <= cx + half; px += 2)
+                out.push_back(x->childPixel(px, py));
+        return out;
+    }
+
+    test::ConfigHome home; // a fresh per-user folder, so the crash vault starts empty
+    std::unique_ptr<test::XTestHost> x;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    float defaults[kParamCount] = {};
+};
+
+constexpr int kDriveX = 84, kDriveY = 376; // the DRIVE knob's centre
+constexpr int kEmptyX = 20, kEmptyY = 250; // no control here
+
+TEST_F(EditorInputTest, DraggingAKnobFollowsThePointerAutomatesEveryMoveAndStoresOnRelease) {
+    struct Case {
+        bool shift;
+        float expected;
+    };
+    for (const Case c : {Case{false, 0.7f}, Case{true, 0.36f}}) {
+        SCOPED_TRACE(c.shift ? "with Shift" : "without Shift");
+        plugin->setParameter(Drive, 0.2f);
+        plugin->dispatch(vst::effEditIdle);
+        idle();
+        const std::vector<std::uint32_t> before = patch(kDriveX, kDriveY, 30);
+        plugin->requests.clear();
+        press(kDriveX, kDriveY);
+        if (c.shift) x->holdShift(true);
+        for (int step = 1; step <= 4; ++step)
+            move(kDriveX + step * 7, kDriveY - step * 20);
+        if (c.shift) x->holdShift(false);
+        const auto moves = automation();
+        ASSERT_EQ(moves.size(), 4u) << "one automation per move";
+        for (const auto& m : moves)
+            EXPECT_EQ(m.first, Drive);
+        EXPECT_NEAR(moves.back().second, c.expected, 1e-5f) << "80 units up, sideways ignored";
+        EXPECT_NEAR(plugin->getParameter(Drive), c.expected, 1e-5f);
+        EXPECT_FALSE(fs::exists(vaultFile())) << "nothing stored during the drag";
+        release();
+        EXPECT_TRUE(fs::exists(vaultFile())) << "stored at release";
+        EXPECT_EQ(readFile(vaultFile()), plugin->chunk());
+        EXPECT_EQ(automation().size(), 4u) << "the release itself automates nothing";
+        EXPECT_NE(patch(kDriveX, kDriveY, 30), before) << "the knob's picture follows";
+        fs::remove(vaultFile());
+    }
+    plugin->setParameter(Drive, 0.5f);
+    press(kDriveX, kDriveY);
+    move(kDriveX, kDriveY - 300); // outside the window's top: the capture keeps the drag
+    EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 1.0f);
+    release();
+}
+
+TEST_F(EditorInputTest, WheelStepsClampAndPassesOnOffTheKnobs) {
+    struct Case {
+        float start;
+        unsigned button;
+        bool shift;
+        float expected;
+    };
+    const Case cases[] = {{0.99f, 4, false, 1.0f},
+                          {0.01f, 5, false, 0.0f},
+                          {0.5f, 4, false, 0.52f},
+                          {0.5f, 5, true, 0.498f}};
+    for (const Case& c : cases) {
+        plugin->setParameter(Drive, c.start);
+        plugin->requests.clear();
+        x->movePointer(kDriveX, kDriveY);
+        if (c.shift) x->holdShift(true);
+        click(kDriveX, kDriveY, c.button);
+        if (c.shift) x->holdShift(false);
+        EXPECT_NEAR(plugin->getParameter(Drive), c.expected, 1e-6f) << c.start;
+        ASSERT_EQ(automation().size(), 1u);
+        EXPECT_TRUE(fs::exists(vaultFile()));
+        fs::remove(vaultFile());
+    }
+    plugin->requests.clear();
+    click(kEmptyX, kEmptyY, 4);
+    EXPECT_TRUE(automation().empty());
+    EXPECT_FALSE(fs::exists(vaultFile()));
+}
+
+TEST_F(EditorInputTest, RightClickAndDoubleClickResetAKnobToProgramZero) {
+    for (const bool doubleClick : {false, true}) {
+        SCOPED_TRACE(doubleClick ? "double-click" : "right-click");
+        plugin->setParameter(Reso, 0.97f);
+        plugin->requests.clear();
+        if (doubleClick) {
+            press(1056, 374);
+            x->button(1, false);
+            x->button(1, true);
+            release();
+        } else {
+            click(1056, 374, 3);
+        }
+        EXPECT_FLOAT_EQ(plugin->getParameter(Reso), defaults[Reso]);
+        ASSERT_FALSE(automation().empty());
+        EXPECT_EQ(automation().back(), std::make_pair(static_cast<int>(Reso), defaults[Reso]));
+        EXPECT_TRUE(fs::exists(vaultFile()));
+        fs::remove(vaultFile());
+    }
+    plugin->requests.clear();
+    click(kEmptyX, kEmptyY, 3);
+    EXPECT_TRUE(automation().empty()) << "off the knobs a right-click does nothing";
+}
+
+TEST_F(EditorInputTest, ModeButtonsSetExactSteps) {
+    struct Case {
+        int px, py, param;
+        float value;
+    };
+    const Case cases[] = {
+        {55, 294, DrvMode, 0.0f},          {110, 294, DrvMode, 1.0f / 3.0f},
+        {165, 294, DrvMode, 2.0f / 3.0f},  {220, 294, DrvMode, 1.0f},
+        {322, 294, CrsMode, 0.0f},         {400, 294, CrsMode, 0.5f},
+        {478, 294, CrsMode, 1.0f},         {603, 294, DiveSyn, 0.0f},
+        {701, 294, DiveSyn, 0.5f},         {799, 294, DiveSyn, 1.0f},
+        {911, 294, FltMode, 0.0f},         {969, 294, FltMode, 1.0f / 3.0f},
+        {1027, 294, FltMode, 2.0f / 3.0f}, {1085, 294, FltMode, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.px);
+        plugin->requests.clear();
+        click(c.px, c.py);
+        EXPECT_EQ(plugin->getParameter(c.param), c.value);
+        ASSERT_EQ(automation().size(), 1u);
+        EXPECT_EQ(automation()[0], std::make_pair(c.param, c.value));
+        EXPECT_TRUE(fs::exists(vaultFile()));
+        fs::remove(vaultFile());
+    }
+}
+
+TEST_F(EditorInputTest, ProgramArrowsWrapAndStoreWithoutAutomation) {
+    ASSERT_EQ(program(), 0);
+    click(333, 24);
+    EXPECT_EQ(program(), 29);
+    EXPECT_TRUE(fs::exists(vaultFile()));
+    fs::remove(vaultFile());
+    click(587, 24);
+    EXPECT_EQ(program(), 0);
+    waitOutDoubleClick(); // a quick second click is a double-click, which only knobs take
+    click(587, 24);
+    EXPECT_EQ(program(), 1);
+    EXPECT_TRUE(fs::exists(vaultFile()));
+    EXPECT_TRUE(automation().empty());
+}
+
+TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEveryValue) {
+    for (const float scale : {1.0f, 0.8f}) {
+        SCOPED_TRACE(scale);
+        const auto at = [scale](int v) { return static_cast<int>(static_cast<float>(v) * scale); };
+        if (scale < 1.0f) {
+            click(1098, 24); // lamp 1: 80 percent
+            ASSERT_EQ(x->child().width, 912);
+        }
+        const int row = scale < 1.0f ? 7 : 4;
+        plugin->requests.clear();
+        std::atomic<bool> done{false};
+        PopupSeen seen;
+        std::thread chooser([&] {
+            seen = chooseInPopup(row);
+            done = true;
+        });
+        press(at(460), at(24));
+        while (!done)
+            idle(1);
+        chooser.join();
+        release();
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.x, at(348)) << "the name button's left edge";
+        EXPECT_EQ(seen.y, at(39)) << "two units below the name button";
+        EXPECT_EQ(program(), row);
+        const auto sent = automation();
+        ASSERT_EQ(sent.size(), 26u);
+        for (int i = 0; i < 26; ++i) {
+            EXPECT_EQ(sent[static_cast<std::size_t>(i)].first, i);
+            EXPECT_EQ(sent[static_cast<std::size_t>(i)].second, plugin->getParameter(i));
+        }
+        EXPECT_TRUE(fs::exists(vaultFile()));
+        fs::remove(vaultFile());
+
+        // Escape closes it without a change.
+        plugin->requests.clear();
+        done = false;
+        std::thread dismisser([&] {
+            seen = chooseInPopup(-1);
+            done = true;
+        });
+        press(at(460), at(24));
+        while (!done)
+            idle(1);
+        dismisser.join();
+        release();
+        idle();
+        EXPECT_EQ(program(), row);
+        EXPECT_TRUE(automation().empty());
+        EXPECT_FALSE(fs::exists(vaultFile()));
+    }
+}
+
+TEST_F(EditorInputTest, BypassButtonAndLampToggleWithoutStoring) {
+    for (const auto& [px, py] : {std::pair{813, 24}, std::pair{1078, 24}}) {
+        SCOPED_TRACE(px);
+        plugin->requests.clear();
+        click(px, py);
+        EXPECT_EQ(plugin->getParameter(Bypass), 1.0f);
+        waitOutDoubleClick();
+        click(px, py);
+        EXPECT_EQ(plugin->getParameter(Bypass), 0.0f);
+        const auto sent = automation();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0], std::make_pair(static_cast<int>(Bypass), 1.0f));
+        EXPECT_EQ(sent[1], std::make_pair(static_cast<int>(Bypass), 0.0f));
+        EXPECT_FALSE(fs::exists(vaultFile()));
+    }
+}
+
+TEST_F(EditorInputTest, SlamDiveHoldsTheTriggerUntilReleaseEvenOutsideTheWindow) {
+    press(876, 155);
+    EXPECT_EQ(plugin->getParameter(DiveTrg), 1.0f);
+    move(1250, 780); // off the window: the capture keeps the hold
+    release();
+    EXPECT_EQ(plugin->getParameter(DiveTrg), 0.0f);
+    const auto sent = automation();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], std::make_pair(static_cast<int>(DiveTrg), 1.0f));
+    EXPECT_EQ(sent[1], std::make_pair(static_cast<int>(DiveTrg), 0.0f));
+    EXPECT_FALSE(fs::exists(vaultFile()));
+}
+
+TEST_F(EditorInputTest, RecoverAppliesTheStoredSessionAndRepaintsOnlyThen) {
+    click(kEmptyX, kEmptyY); // nothing stored: nothing happens
+    idle(8);
+    x->drawnArea();
+    plugin->setParameter(Drive, 0.9f);
+    move(644, 24); // the hover repaint comes first
+    idle(8);
+    x->drawnArea();
+    click(644, 24);
+    idle(8);
+    EXPECT_EQ(x->drawnArea(), 0) << "no repaint without a session";
+    EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 0.9f);
+
+    plugin->setParameter(Drive, 0.3f);
+    click(55, 294); // a mode button stores the session with Drive at 0.3
+    ASSERT_TRUE(fs::exists(vaultFile()));
+    plugin->setParameter(Drive, 0.9f);
+    move(644, 24);
+    waitOutDoubleClick();
+    x->drawnArea();
+    click(644, 24);
+    EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 0.3f);
+    EXPECT_GT(x->drawnArea(), 0);
+
+    std::ofstream(vaultFile(), std::ios::binary) << "not a session";
+    plugin->setParameter(Drive, 0.9f);
+    waitOutDoubleClick();
+    idle(8);
+    x->drawnArea();
+    click(644, 24);
+    idle(8);
+    EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 0.9f);
+    EXPECT_EQ(x->drawnArea(), 0) << "a refused session repaints nothing";
+}
+
+TEST_F(EditorInputTest, TypedValuesCommitInDisplayUnits) {
+    struct Case {
+        int px, py, param;
+        const char* keys;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {604, 374, DiveSt, "-12.5", "-12.5 st"},
+        {460, 376, Rate, "6800", "6800 Hz"},
+        {138, 508, Gate, "0", "OFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        click(c.px, c.py); // arms the entry on the knob
+        for (const char* k = c.keys; *k != 0; ++k)
+            EXPECT_EQ(hostKey(*k), 1);
+        EXPECT_EQ(hostKey(0, vst::VKEY_RETURN), 1);
+        EXPECT_EQ(display(c.param), c.shown);
+        EXPECT_EQ(hostKey(0, vst::VKEY_ESCAPE), 0) << "Escape with no text is not used";
+    }
+    // The same through the window's own keys.
+    click(1073, 498);
+    for (const unsigned long sym : {XK_KP_Add, XK_3, XK_period, XK_5, XK_minus})
+        x->key(sym);
+    x->key(XK_Return);
+    idle();
+    EXPECT_EQ(display(Output), "-3.5 dB");
+
+    click(kEmptyX, kEmptyY); // disarms
+    EXPECT_EQ(hostKey('5'), 0);
+    EXPECT_EQ(hostKey(0, vst::VKEY_RETURN), 0);
+}
+
+TEST_F(EditorInputTest, HidingTheHostWindowUnmapsASmallFrame) {
+    ASSERT_TRUE(x->parentMapped());
+    click(1118, 24);
+    EXPECT_FALSE(x->parentMapped());
+}
+
+#ifdef TAVREN_HOOKS_PLUGIN
+
+class EditorShieldInputTest : public EditorInputTest {
+protected:
+    std::string pluginPath() override { return TAVREN_HOOKS_PLUGIN; }
+    template <class F>
+    F hook(const char* name) {
+        void* library = platform::openLibrary(TAVREN_HOOKS_PLUGIN);
+        return reinterpret_cast<F>(platform::findSymbol(library, name));
+    }
+    void process() {
+        std::vector<float> l(256, 0.1f), r(256, 0.1f), ol(256), orr(256);
+        float* in[] = {l.data(), r.data()};
+        float* out[] = {ol.data(), orr.data()};
+        plugin->process(in, out, 256);
+    }
+};
+
+constexpr int kEngineSite = 0, kWndProcSite = 4, kCppException = 3;
+
+TEST_F(EditorShieldInputTest, ResetEngineClearsATrippedShieldAndIsNothingOtherwise) {
+    auto arm = hook<void (*)(int, int, int)>("tavrenTestArmFault");
+    auto bypassed = hook<int (*)(vst::AEffect*)>("tavrenTestShieldBypass");
+    ASSERT_NE(arm, nullptr);
+    // Not tripped: the press reaches the DIVE DEPTH knob under the button's area.
+    const float before = plugin->getParameter(DiveSt);
+    press(604, 350);
+    move(604, 330);
+    release();
+    EXPECT_NE(plugin->getParameter(DiveSt), before);
+
+    arm(kEngineSite, kCppException, 1);
+    process();
+    waitOutDoubleClick();
+    ASSERT_EQ(bypassed(plugin->effect()), 1);
+    plugin->requests.clear();
+    press(604, 350);
+    move(604, 330);
+    release();
+    EXPECT_EQ(bypassed(plugin->effect()), 0);
+    EXPECT_TRUE(automation().empty()) << "the click was the button's only";
+}
+
+TEST_F(EditorShieldInputTest, AFaultInTheWindowProcedureDropsOneEventAndTheEditorGoesOn) {
+    auto arm = hook<void (*)(int, int, int)>("tavrenTestArmFault");
+    ASSERT_NE(arm, nullptr);
+    arm(kWndProcSite, kCppException, 0); // every event faults while armed
+    click(110, 294);                     // DrvMode step 1: lost to the fault
+    arm(kWndProcSite, 0, 0);
+    EXPECT_EQ(plugin->getParameter(DrvMode), defaults[DrvMode]);
+    click(165, 294); // ... the next click works
+    EXPECT_FLOAT_EQ(plugin->getParameter(DrvMode), 2.0f / 3.0f);
+    EXPECT_EQ(x->childCount(), 1);
+}
+
+#endif
+
+} // namespace
+} // namespace tavren
