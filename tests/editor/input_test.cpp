@@ -165,11 +165,7 @@ protected:
     }
     // The pixels of a square around a point of the window.
     std::vector<std::uint32_t> patch(int cx, int cy, int half) {
-        std::vector<std::uint32_t> out;
-        for (int py = cy - half; py <= cy + half; py += 2)
-            for (int px = cx - half; px <= cx + half; px += 2)
-                out.push_back(x->childPixel(px, py));
-        return out;
+        return x->childPixels(cx - half, cy - half, 2 * half + 1, 2 * half + 1);
     }
 
     test::ConfigHome home; // a fresh per-user folder, so the crash vault starts empty
@@ -188,6 +184,7 @@ TEST_F(EditorInputTest, DraggingAKnobFollowsThePointerAutomatesEveryMoveAndStore
     };
     for (const Case c : {Case{false, 0.7f}, Case{true, 0.36f}}) {
         SCOPED_TRACE(c.shift ? "with Shift" : "without Shift");
+        waitOutDoubleClick(); // the press below must not pair with the last case's release
         plugin->setParameter(Drive, 0.2f);
         plugin->dispatch(vst::effEditIdle);
         idle();
@@ -212,6 +209,7 @@ TEST_F(EditorInputTest, DraggingAKnobFollowsThePointerAutomatesEveryMoveAndStore
         EXPECT_NE(patch(kDriveX, kDriveY, 30), before) << "the knob's picture follows";
         fs::remove(vaultFile());
     }
+    waitOutDoubleClick();
     plugin->setParameter(Drive, 0.5f);
     press(kDriveX, kDriveY);
     move(kDriveX, kDriveY - 300); // outside the window's top: the capture keeps the drag

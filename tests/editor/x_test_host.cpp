@@ -242,6 +242,22 @@ std::uint32_t XTestHost::childPixel(int x, int y) {
     return p;
 }
 
+std::vector<std::uint32_t> XTestHost::childPixels(int x, int y, int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    const ChildWindow c = child();
+    if (c.id == 0 || width <= 0 || height <= 0) return pixels;
+    settle();
+    XImage* image = XGetImage(dpy(display_), c.id, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
 bool XTestHost::watchChild() {
     int errorBase = 0;
     if (!XDamageQueryExtension(dpy(display_), &damageEvent_, &errorBase)) return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -49,6 +50,9 @@ public:
     bool shapeContains(int x, int y);
     // One pixel of the child as the server holds it, 0xRRGGBB.
     std::uint32_t childPixel(int x, int y);
+    // The child's pixels (0xRRGGBB) of a rectangle, row by row, read in one request after the
+    // server has settled once; empty when there is no child or the area is off the window.
+    std::vector<std::uint32_t> childPixels(int x, int y, int width, int height);
 
     // Resizes the child as a host might.
     void resizeChild(int width, int height);
