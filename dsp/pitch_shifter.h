@@ -8,11 +8,23 @@
 #include "dsp/stereo.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace tavren {
+
+// The raised-cosine fade of a shifter whose phase moves by a fixed step: its phases come round
+// again cycle after cycle with the same bits, so each fade is kept with the exact bits of its
+// phase, in a slot picked by where the phase lies in the cycle. A hit is the very value cos gives.
+struct FadeMemo {
+    static constexpr std::int32_t kSlots = 8192; // above every fixed step's slots per cycle
+    std::array<std::uint32_t, kSlots> phaseBits; // a NaN pattern marks a slot as empty
+    std::array<float, kSlots> fade{};
+
+    FadeMemo() { phaseBits.fill(0xffffffffu); }
+};
 
 class alignas(64) PitchShifter {
 public:
@@ -51,7 +63,8 @@ public:
         return shiftBy(phaseStep(ratio, window), window);
     }
 
-    Stereo shiftBy(double step, double window) noexcept {
+    // memo, when given, keeps the fades of a fixed step.
+    Stereo shiftBy(double step, double window, FadeMemo* memo = nullptr) noexcept {
         phase += step;
         while (phase >= 1.0)
             phase -= 1.0;
@@ -61,11 +74,27 @@ public:
         if (phase2 >= 1.0) phase2 -= 1.0;
         // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so
         // it is computed in single precision; the phase itself stays double for the tap delays.
-        const float fade = (1.0f - std::cos(kTwoPi * static_cast<float>(phase))) * 0.5f;
+        const auto phaseF = static_cast<float>(phase);
+        const float fade = memo != nullptr ? memoFade(*memo, phaseF) : fadeAt(phaseF);
         const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
         const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
                                    newest - (window * phase2 + kShortestDelay));
         return {taps[2] * (1.0f - fade) + taps[0] * fade, taps[3] * (1.0f - fade) + taps[1] * fade};
+    }
+
+    static float fadeAt(float phase) noexcept { return (1.0f - std::cos(kTwoPi * phase)) * 0.5f; }
+
+    static float memoFade(FadeMemo& memo, float phase) noexcept {
+        // phase may round up to 1 in single precision; the mask keeps the slot inside.
+        const auto i = static_cast<std::size_t>(
+            static_cast<std::int32_t>(phase * static_cast<float>(FadeMemo::kSlots)) &
+            (FadeMemo::kSlots - 1));
+        const auto bits = std::bit_cast<std::uint32_t>(phase);
+        if (memo.phaseBits[i] != bits) {
+            memo.phaseBits[i] = bits;
+            memo.fade[i] = fadeAt(phase);
+        }
+        return memo.fade[i];
     }
 
     // Both taps of both channels in one go: lanes tap1 A, tap1 B, tap2 A, tap2 B. Every lane does
