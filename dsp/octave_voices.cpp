@@ -13,6 +13,9 @@ OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) n
     c.octaveNorm = 1.0f / (1.0f + 0.35f * (c.sub1 + c.sub2 + c.octUp));
     c.squareCoeff = cornerCoefficient(1005.3097f, fs); // 2 pi 160 Hz
     c.window = PitchShifter::windowSamples(fs);
+    c.sub1Step = PitchShifter::phaseStep(kRatioDownOne, c.window);
+    c.sub2Step = PitchShifter::phaseStep(kRatioDownTwo, c.window);
+    c.octUpStep = PitchShifter::phaseStep(kRatioUpOne, c.window);
     return c;
 }
 

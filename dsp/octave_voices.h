@@ -18,6 +18,9 @@ struct OctaveConstants {
     float octaveNorm = 1.0f;
     float squareCoeff = 0.0f; // 160 Hz smoothing of the flip-flop square
     double window = 512.0;    // shifter window in samples
+    double sub1Step = 0.0;    // phase steps of the three fixed-ratio shifters at this window
+    double sub2Step = 0.0;
+    double octUpStep = 0.0;
 };
 
 // Normalised Sub1Oct, Sub2Oct, OctUp.
@@ -27,6 +30,9 @@ struct OctaveState {
     PitchShifter sub1Shifter;
     PitchShifter sub2Shifter;
     PitchShifter octUpShifter;
+    FadeMemo sub1Fades; // pure caches of the three fixed-step fades; reset leaves them
+    FadeMemo sub2Fades;
+    FadeMemo octUpFades;
     float flipPrevMono = 0.0f;
     float flipSign = 1.0f;
     float flipSquareLowpass = 0.0f;
@@ -48,13 +54,13 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
     s.octUpShifter.write(d);
     Stereo y = d;
     if (c.sub1 > kVoiceOffBelow) {
-        const Stereo v = s.sub1Shifter.shift(kRatioDownOne, c.window);
+        const Stereo v = s.sub1Shifter.shiftBy(c.sub1Step, c.window, &s.sub1Fades);
         const float g = 0.72f * c.sub1;
         y[0] += v[0] * g;
         y[1] += v[1] * g;
     }
     if (c.sub2 > kVoiceOffBelow) {
-        const Stereo v = s.sub2Shifter.shift(kRatioDownTwo, c.window);
+        const Stereo v = s.sub2Shifter.shiftBy(c.sub2Step, c.window, &s.sub2Fades);
         const float mono = (d[0] + d[1]) * 0.5f;
         if (s.flipPrevMono <= 0.0f && mono > 0.0f) s.flipSign = -s.flipSign;
         s.flipPrevMono = mono;
@@ -66,7 +72,7 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
         y[1] += (0.65f * v[1] + sq) * g;
     }
     if (c.octUp > kVoiceOffBelow) {
-        const Stereo v = s.octUpShifter.shift(kRatioUpOne, c.window);
+        const Stereo v = s.octUpShifter.shiftBy(c.octUpStep, c.window, &s.octUpFades);
         const float g = 0.58f * c.octUp;
         y[0] += v[0] * g;
         y[1] += v[1] * g;

@@ -8,10 +8,23 @@
 #include "dsp/stereo.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tavren {
+
+// The raised-cosine fade of a shifter whose phase moves by a fixed step: its phases come round
+// again cycle after cycle with the same bits, so each fade is kept with the exact bits of its
+// phase, in a slot picked by where the phase lies in the cycle. A hit is the very value cos gives.
+struct FadeMemo {
+    static constexpr std::int32_t kSlots = 8192; // above every fixed step's slots per cycle
+    std::array<std::uint32_t, kSlots> phaseBits; // a NaN pattern marks a slot as empty
+    std::array<float, kSlots> fade{};
+
+    FadeMemo() { phaseBits.fill(0xffffffffu); }
+};
 
 class alignas(64) PitchShifter {
 public:
@@ -42,9 +55,17 @@ public:
         return w < 512.0 ? 512.0 : (w > 12000.0 ? 12000.0 : w);
     }
 
+    // The phase moves by this much per sample at a ratio; a block constant for a fixed ratio.
+    static double phaseStep(double ratio, double window) noexcept { return (1.0 - ratio) / window; }
+
     // The shifted pair at ratio = 2^(semitones / 12); called after the current sample was written.
     Stereo shift(double ratio, double window) noexcept {
-        phase += (1.0 - ratio) / window;
+        return shiftBy(phaseStep(ratio, window), window);
+    }
+
+    // memo, when given, keeps the fades of a fixed step.
+    Stereo shiftBy(double step, double window, FadeMemo* memo = nullptr) noexcept {
+        phase += step;
         while (phase >= 1.0)
             phase -= 1.0;
         while (phase < 0.0)
@@ -53,11 +74,27 @@ public:
         if (phase2 >= 1.0) phase2 -= 1.0;
         // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so
         // it is computed in single precision; the phase itself stays double for the tap delays.
-        const float fade = (1.0f - std::cos(kTwoPi * static_cast<float>(phase))) * 0.5f;
+        const auto phaseF = static_cast<float>(phase);
+        const float fade = memo != nullptr ? memoFade(*memo, phaseF) : fadeAt(phaseF);
         const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
         const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
                                    newest - (window * phase2 + kShortestDelay));
         return {taps[2] * (1.0f - fade) + taps[0] * fade, taps[3] * (1.0f - fade) + taps[1] * fade};
+    }
+
+    static float fadeAt(float phase) noexcept { return (1.0f - std::cos(kTwoPi * phase)) * 0.5f; }
+
+    static float memoFade(FadeMemo& memo, float phase) noexcept {
+        // phase may round up to 1 in single precision; the mask keeps the slot inside.
+        const auto i = static_cast<std::size_t>(
+            static_cast<std::int32_t>(phase * static_cast<float>(FadeMemo::kSlots)) &
+            (FadeMemo::kSlots - 1));
+        const auto bits = std::bit_cast<std::uint32_t>(phase);
+        if (memo.phaseBits[i] != bits) {
+            memo.phaseBits[i] = bits;
+            memo.fade[i] = fadeAt(phase);
+        }
+        return memo.fade[i];
     }
 
     // Both taps of both channels in one go: lanes tap1 A, tap1 B, tap2 A, tap2 B. Every lane does
@@ -68,15 +105,33 @@ public:
         const auto i2 = wrappedIndex(pos2);
         const auto t1 = static_cast<float>(pos1 - static_cast<double>(i1));
         const auto t2 = static_cast<float>(pos2 - static_cast<double>(i2));
-        const Taps y0 = lanes(slot(i1 - 1), slot(i2 - 1));
-        const Taps y1 = lanes(slot(i1), slot(i2));
-        const Taps y2 = lanes(slot(i1 + 1), slot(i2 + 1));
-        const Taps y3 = lanes(slot(i1 + 2), slot(i2 + 2));
+        Taps y0, y1, y2, y3;
+        if (i1 >= 1 && i1 <= kRingLength - 3 && i2 >= 1 && i2 <= kRingLength - 3) {
+            // Away from the ring's ends each tap's four slots lie side by side: two loads per tap.
+            const Taps lo1 = load(i1 - 1), hi1 = load(i1 + 1);
+            const Taps lo2 = load(i2 - 1), hi2 = load(i2 + 1);
+            y0 = __builtin_shufflevector(lo1, lo2, 0, 1, 4, 5);
+            y1 = __builtin_shufflevector(lo1, lo2, 2, 3, 6, 7);
+            y2 = __builtin_shufflevector(hi1, hi2, 0, 1, 4, 5);
+            y3 = __builtin_shufflevector(hi1, hi2, 2, 3, 6, 7);
+        } else {
+            y0 = lanes(slot(i1 - 1), slot(i2 - 1));
+            y1 = lanes(slot(i1), slot(i2));
+            y2 = lanes(slot(i1 + 1), slot(i2 + 1));
+            y3 = lanes(slot(i1 + 2), slot(i2 + 2));
+        }
         const Taps t = {t1, t1, t2, t2};
         const Taps c1 = 0.5f * (y2 - y0);
         const Taps c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
         const Taps c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
         return ((c3 * t + c2) * t + c1) * t + y1;
+    }
+
+    // Slots i and i + 1, both channels, as one vector; i + 1 must lie inside the ring.
+    Taps load(std::int32_t i) const noexcept {
+        Taps v;
+        std::memcpy(&v, &ring_[static_cast<std::size_t>(i)], sizeof v);
+        return v;
     }
 
     static Taps lanes(const Slot& first, const Slot& second) noexcept {
