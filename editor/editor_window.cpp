@@ -28,6 +28,7 @@ bool EditorWindow::open(void* parent) {
     options.height = rect.bottom - rect.top;
     options.cornerDiameter = kCornerDiameter;
     options.timerMs = kTimerMs;
+    options.darkHostFrame = true;
     window_ = window::create(parent, options, &EditorWindow::onEvent, this);
     return window_ != nullptr;
 }
@@ -66,9 +67,9 @@ void EditorWindow::toggleZoom() {
     refresh();
 }
 
-void EditorWindow::onEvent(void* self, const window::Event& event) {
+bool EditorWindow::onEvent(void* self, const window::Event& event) {
     auto* editor = static_cast<EditorWindow*>(self);
-    shield::guardedCall("WndProc", [&] { editor->handleEvent(event); });
+    return shield::guardedCall("WndProc", [&] { editor->handleEvent(event); });
 }
 
 void EditorWindow::handleEvent(const window::Event& event) {

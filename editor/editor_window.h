@@ -59,7 +59,7 @@ public:
     EditorState state;
 
 private:
-    static void onEvent(void* self, const window::Event& event);
+    static bool onEvent(void* self, const window::Event& event);
     void handleEvent(const window::Event& event);
     void paintEditor(gfx::RectI update);
     void timerTick();

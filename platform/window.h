@@ -6,6 +6,9 @@
 // which reads the connection, delivers the timer and the pending paint. A host that destroys the
 // parent first, or a connection that breaks, ends the window with a destroy event and never
 // takes the host process down.
+//
+// On Windows the host's message loop delivers everything to the window procedure, which turns
+// the messages into events as they arrive; pump() only reports whether the window still exists.
 #pragma once
 
 #include "platform/gfx.h"
@@ -38,21 +41,25 @@ struct Event {
     gfx::RectI area; // paint
 };
 
-using EventHandler = void (*)(void* context, const Event& event);
+// Returns false when handling the event failed (a fault was contained); the system's default
+// handling of the event then follows, where the system has one (on Windows DefWindowProcW).
+using EventHandler = bool (*)(void* context, const Event& event);
 
 struct Options {
     const char* className = "";
     const char* title = "";
     int width = 0;
     int height = 0;
-    int cornerDiameter = 0; // > 0: the window's shape is a rounded rectangle with these corners
-    int timerMs = 0;        // > 0: a timer event about this often, delivered from pump()
+    int cornerDiameter = 0;     // > 0: the window's shape is a rounded rectangle with these corners
+    int timerMs = 0;            // > 0: a timer event about this often, delivered from pump()
+                                // (on Windows from the host's message loop)
+    bool darkHostFrame = false; // Windows: dark caption and border on the host's frame window
 };
 
 struct Window; // one open window; owned by the caller from create() to destroy()
 
-// Creates the window as a child of parent (on Linux an X11 window id). Null when there is no
-// parent, no display or the window cannot be made; the handler is not called then.
+// Creates the window as a child of parent (on Linux an X11 window id, on Windows an HWND). Null
+// when there is no parent, no display or the window cannot be made; the handler is not called then.
 Window* create(void* parent, const Options& options, EventHandler handler, void* context);
 // Destroys the window (destroy event first, unless one was delivered) and frees it. Null is fine.
 void destroy(Window* window);
@@ -64,7 +71,7 @@ bool pump(Window* window);
 void invalidate(Window* window);
 // Whether the window still exists (its parent may have been destroyed under it).
 bool alive(const Window* window);
-// The native handle (on Linux the X11 window id), null when gone.
+// The native handle (on Linux the X11 window id, on Windows the HWND), null when gone.
 void* nativeHandle(const Window* window);
 
 // Client size in pixels.

@@ -149,7 +149,7 @@ void onIoErrorExit(Display*, void* window) {
 // --- helpers --------------------------------------------------------------------------------
 
 void deliver(Window* w, const Event& e) {
-    if (w->handler != nullptr) w->handler(w->context, e);
+    if (w->handler != nullptr) (void)w->handler(w->context, e);
 }
 
 void deliverDestroy(Window* w) {

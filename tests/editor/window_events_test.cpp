@@ -40,8 +40,9 @@ protected:
         x.reset();
     }
 
-    static void record(void* self, const Event& e) {
+    static bool record(void* self, const Event& e) {
         static_cast<WindowEventsTest*>(self)->events.push_back(e);
+        return true;
     }
     void pumpFor(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
