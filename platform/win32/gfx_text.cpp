@@ -110,7 +110,8 @@ FormatHandle makeFormat(Align horizontal, Align vertical, bool noWrap, bool elli
     GdipSetStringFormatAlign(f, static_cast<Gdiplus::StringAlignment>(horizontal));
     GdipSetStringFormatLineAlign(f, static_cast<Gdiplus::StringAlignment>(vertical));
     if (noWrap) GdipSetStringFormatFlags(f, Gdiplus::StringFormatFlagsNoWrap);
-    if (ellipsis) GdipSetStringFormatTrimming(f, Gdiplus::StringTrimmingEllipsisCharacter);
+    GdipSetStringFormatTrimming(f, ellipsis ? Gdiplus::StringTrimmingEllipsisCharacter
+                                            : Gdiplus::StringTrimmingNone);
     return FormatHandle(f);
 }
 
@@ -173,8 +174,11 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
     BrushHandle b = makeBrush(brush, &status);
     if (!b) return;
     // GDI+ takes a zero width or height as "no limit" and then cannot align along it: that
-    // axis is placed here from the measured size, GDI+ aligns the others itself.
-    const bool wideBox = r.width > 0;
+    // axis is placed here from the measured size, GDI+ aligns the others itself. A line kept
+    // whole without an ellipsis is placed the same way and cut by the clip alone, since GDI+
+    // would drop the characters that do not fit.
+    const bool cutByClip = format.noWrap && !format.ellipsis;
+    const bool wideBox = r.width > 0 && !cutByClip;
     const bool tallBox = r.height > 0;
     Gdiplus::RectF layout(r.x, r.y, wideBox ? r.width : 0, tallBox ? r.height : 0);
     if (!wideBox || !tallBox) {
@@ -190,9 +194,16 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
         status = kFontMissing;
         return;
     }
+    Gdiplus::GraphicsState before = 0;
+    const bool clipped = r.width > 0 && r.height > 0;
+    if (clipped) {
+        GdipSaveGraphics(g, &before);
+        GdipSetClipRect(g, r.x, r.y, r.width, r.height, Gdiplus::CombineModeIntersect);
+    }
     const auto s = GdipDrawString(g, wideText.c_str(), static_cast<INT>(wideText.size()), gpFont,
                                   &layout, f.get(), b.get());
     if (s != Gdiplus::Ok) status = static_cast<int>(s);
+    if (clipped) GdipRestoreGraphics(g, before);
 }
 
 SizeF DrawContext::measureText(std::string_view text, const Font& font, float maxWidth) {
