@@ -29,6 +29,7 @@ bool EditorWindow::open(void* parent) {
     options.height = rect.bottom - rect.top;
     options.cornerDiameter = kCornerDiameter;
     options.timerMs = kTimerMs;
+    options.darkHostFrame = true;
     window_ = window::create(parent, options, &EditorWindow::onEvent, this);
     return window_ != nullptr;
 }

@@ -212,7 +212,7 @@ public:
     DrawContext& operator=(const DrawContext&) = delete;
     ~DrawContext();
 
-    bool valid() const { return cairo_ != nullptr; }
+    bool valid() const { return context_ != nullptr; }
     // The last non-zero failure code of any call; recorded, never acted on.
     int status = 0;
 
@@ -253,8 +253,8 @@ public:
     void drawImage(const Layer& image, RectF dest, Filter filter = Filter::bicubic);
 
 private:
-    void* cairo_ = nullptr;
-    void* pango_ = nullptr;
+    void* context_ = nullptr;
+    void* extra_ = nullptr;
 };
 
 } // namespace tavren::gfx

@@ -6,6 +6,9 @@
 // which reads the connection, delivers the timer and the pending paint. A host that destroys the
 // parent first, or a connection that breaks, ends the window with a destroy event and never
 // takes the host process down.
+//
+// On Windows the host's message loop delivers everything to the window procedure, which turns
+// the messages into events as they arrive; pump() only reports whether the window still exists.
 #pragma once
 
 #include "platform/gfx.h"
@@ -38,8 +41,9 @@ struct Event {
     gfx::RectI area; // paint
 };
 
-// Returns whether the event was used. A wheel event that was not is passed on to the parent
-// window, so the host can scroll; every other answer is only informative.
+// Returns whether the event was used. An event that was not (also one whose handling faulted) gets
+// the system's default handling: on Windows DefWindowProcW; on X11 a wheel event is passed on to
+// the parent window, so the host can scroll.
 using EventHandler = bool (*)(void* context, const Event& event);
 
 struct Options {
@@ -47,14 +51,16 @@ struct Options {
     const char* title = "";
     int width = 0;
     int height = 0;
-    int cornerDiameter = 0; // > 0: the window's shape is a rounded rectangle with these corners
-    int timerMs = 0;        // > 0: a timer event about this often, delivered from pump()
+    int cornerDiameter = 0;     // > 0: the window's shape is a rounded rectangle with these corners
+    int timerMs = 0;            // > 0: a timer event about this often, delivered from pump()
+                                // (on Windows from the host's message loop)
+    bool darkHostFrame = false; // Windows: dark caption and border on the host's frame window
 };
 
 struct Window; // one open window; owned by the caller from create() to destroy()
 
-// Creates the window as a child of parent (on Linux an X11 window id). Null when there is no
-// parent, no display or the window cannot be made; the handler is not called then.
+// Creates the window as a child of parent (on Linux an X11 window id, on Windows an HWND). Null
+// when there is no parent, no display or the window cannot be made; the handler is not called then.
 Window* create(void* parent, const Options& options, EventHandler handler, void* context);
 // Destroys the window (destroy event first, unless one was delivered) and frees it. Null is fine.
 void destroy(Window* window);
@@ -66,7 +72,7 @@ bool pump(Window* window);
 void invalidate(Window* window);
 // Whether the window still exists (its parent may have been destroyed under it).
 bool alive(const Window* window);
-// The native handle (on Linux the X11 window id), null when gone.
+// The native handle (on Linux the X11 window id, on Windows the HWND), null when gone.
 void* nativeHandle(const Window* window);
 
 // Client size in pixels.

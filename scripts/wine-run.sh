@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows console program under Wine, for CTest (the cross build's emulator).
 #   scripts/wine-run.sh <prefix folder> <program.exe> [arguments...]
+# With TAVREN_WINE_DISPLAY set and no DISPLAY, the program runs with its own X server (xvfb-run):
+# programs that make windows need one, console programs do not.
 # The prefix is made on first use and then shared by every later run; parallel first uses wait
 # for the one that makes it. The program's exit code is this script's exit code.
 set -euo pipefail
@@ -8,6 +10,11 @@ set -euo pipefail
 # Wine wants the prefix as an absolute path.
 prefix=$(realpath -m "$1")
 shift
+# A prefix's desktop belongs to the display of the first program that ran in it, so programs
+# with windows get a prefix of their own, and its server ends with each run (with its display).
+if [ -n "${TAVREN_WINE_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
+  prefix="$prefix-display"
+fi
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 # No desktop integration, no Mono or Gecko installers: a console prefix is all the tests need.
@@ -43,4 +50,8 @@ for argument in "$@"; do
     exit "${PIPESTATUS[0]}"
   fi
 done
+if [ -n "${TAVREN_WINE_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" \
+    sh -c '"$0" "$@"; status=$?; wineserver -k; exit $status' "$wine" "$@"
+fi
 exec "$wine" "$@"

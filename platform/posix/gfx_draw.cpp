@@ -144,14 +144,14 @@ DrawContext::DrawContext(Layer& target) {
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
     // Figures that cross themselves fill as alternating regions.
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_ = cr;
+    context_ = cr;
 }
 
 DrawContext::~DrawContext() {
-    if (pango_ != nullptr) g_object_unref(pango_);
-    if (cairo_ != nullptr) {
-        cairo_surface_flush(cairo_get_target(cairoOf(cairo_)));
-        cairo_destroy(cairoOf(cairo_));
+    if (extra_ != nullptr) g_object_unref(extra_);
+    if (context_ != nullptr) {
+        cairo_surface_flush(cairo_get_target(cairoOf(context_)));
+        cairo_destroy(cairoOf(context_));
     }
 }
 
@@ -161,7 +161,7 @@ void DrawContext::scale(float sx, float sy) {
         status = kInvalidArgument;
         return;
     }
-    cairo_scale(cairoOf(cairo_), sx, sy);
+    cairo_scale(cairoOf(context_), sx, sy);
 }
 
 void DrawContext::translate(float dx, float dy) {
@@ -170,15 +170,15 @@ void DrawContext::translate(float dx, float dy) {
         status = kInvalidArgument;
         return;
     }
-    cairo_translate(cairoOf(cairo_), dx, dy);
+    cairo_translate(cairoOf(context_), dx, dy);
 }
 
 void DrawContext::save() {
-    if (valid()) cairo_save(cairoOf(cairo_));
+    if (valid()) cairo_save(cairoOf(context_));
 }
 
 void DrawContext::restore() {
-    if (valid()) cairo_restore(cairoOf(cairo_));
+    if (valid()) cairo_restore(cairoOf(context_));
 }
 
 void DrawContext::clipRect(RectF r) {
@@ -187,7 +187,7 @@ void DrawContext::clipRect(RectF r) {
         status = kInvalidArgument;
         return;
     }
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     cairo_new_path(cr);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
@@ -195,12 +195,12 @@ void DrawContext::clipRect(RectF r) {
 
 void DrawContext::setAntialias(bool on) {
     if (valid())
-        cairo_set_antialias(cairoOf(cairo_), on ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
+        cairo_set_antialias(cairoOf(context_), on ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
 }
 
 void DrawContext::clear(Argb colour) {
     if (!valid()) return;
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     setColour(cr, colour);
@@ -210,7 +210,7 @@ void DrawContext::clear(Argb colour) {
 
 void DrawContext::fillPath(const Path& path, const Brush& brush) {
     if (!valid()) return;
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     if (!buildPath(cr, path) || !setSource(cr, brush)) {
         cairo_new_path(cr);
         status = kInvalidArgument;
@@ -221,7 +221,7 @@ void DrawContext::fillPath(const Path& path, const Brush& brush) {
 
 void DrawContext::strokePath(const Path& path, const Pen& pen) {
     if (!valid()) return;
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     if (!finite(pen.width) || pen.width <= 0 || !buildPath(cr, path) || !setSource(cr, pen.brush)) {
         cairo_new_path(cr);
         status = kInvalidArgument;
@@ -248,7 +248,7 @@ void DrawContext::strokeRect(RectF r, const Pen& pen) {
 
 void DrawContext::fillEllipse(RectF box, const Brush& brush) {
     if (!valid()) return;
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     if (!finite(box) || box.width == 0 || box.height == 0 || !setSource(cr, brush)) {
         status = kInvalidArgument;
         return;
@@ -259,7 +259,7 @@ void DrawContext::fillEllipse(RectF box, const Brush& brush) {
 
 void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
     if (!valid()) return;
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     if (!finite(box) || box.width == 0 || box.height == 0 || !finite(pen.width) || pen.width <= 0 ||
         !setSource(cr, pen.brush)) {
         status = kInvalidArgument;
@@ -304,7 +304,7 @@ void DrawContext::drawImage(const Layer& image, RectF dest, Filter filter) {
         status = kInvalidArgument;
         return;
     }
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     cairo_save(cr);
     cairo_translate(cr, dest.x, dest.y);
     cairo_scale(cr, dest.width / image.width(), dest.height / image.height());

@@ -227,7 +227,7 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
         status = kInvalidArgument;
         return;
     }
-    cairo_t* cr = cairoOf(cairo_);
+    cairo_t* cr = cairoOf(context_);
     cairo_save(cr);
     LayoutKey key = keyFor(text, font);
     // With a width Pango places each line itself (wrapping or cutting it); without one the
@@ -273,7 +273,7 @@ SizeF DrawContext::measureText(std::string_view text, const Font& font, float ma
         key.width = static_cast<int>(maxWidth * PANGO_SCALE);
         key.wrap = PANGO_WRAP_WORD_CHAR;
     }
-    PangoLayout* layout = layoutCache().layout(cairoOf(cairo_), std::move(key));
+    PangoLayout* layout = layoutCache().layout(cairoOf(context_), std::move(key));
     return logicalSize(layout);
 }
 

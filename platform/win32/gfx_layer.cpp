@@ -1,24 +1,36 @@
-// Layers as plain memory in the Windows build: premultiplied ARGB32 rows, the same pixel format
-// a 32-bit top-down DIB section holds. Drawing on them is not part of this build yet.
-#include "platform/gfx.h"
+// Layers as top-down 32-bit DIB sections with a GDI+ bitmap over the same memory
+// (PixelFormat32bppPARGB: premultiplied, native-endian 0xAARRGGBB, as a DIB holds it).
+#include "platform/win32/gfx_gdiplus.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace tavren::gfx {
 
-namespace {
+using namespace gdiplus_detail;
+using namespace Gdiplus::DllExports;
 
-struct Memory {
-    std::uint8_t* bytes;
-};
-
-std::uint8_t* bytesOf(void* surface) {
-    return static_cast<Memory*>(surface)->bytes;
+bool gdiplus_detail::started() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        Gdiplus::GdiplusStartupInput input; // version 1, no debug callback, with its thread
+        ULONG_PTR token = 0;
+        ok = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    });
+    return ok;
 }
 
-} // namespace
+std::wstring gdiplus_detail::wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
+    return out;
+}
 
 Layer::Layer(Layer&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr)), width_(std::exchange(other.width_, 0)),
@@ -36,20 +48,38 @@ Layer& Layer::operator=(Layer&& other) noexcept {
 
 bool Layer::create(int width, int height) {
     release();
-    if (width < 1 || height < 1 || width > 32767 || height > 32767) return false;
-    auto* bytes = static_cast<std::uint8_t*>(
-        std::calloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 4));
-    if (bytes == nullptr) return false;
-    surface_ = new Memory{bytes};
+    if (width < 1 || height < 1 || width > 32767 || height > 32767 || !started()) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib == nullptr || bits == nullptr) {
+        if (dib != nullptr) DeleteObject(dib);
+        return false;
+    }
+    // A fresh DIB section is zeroed: fully transparent.
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
+                                  static_cast<BYTE*>(bits), &bitmap) != Gdiplus::Ok) {
+        DeleteObject(dib);
+        return false;
+    }
+    surface_ = new Surface{dib, static_cast<std::uint8_t*>(bits), bitmap};
     width_ = width;
     height_ = height;
     return true;
 }
 
 void Layer::release() {
-    if (surface_ != nullptr) {
-        std::free(bytesOf(surface_));
-        delete static_cast<Memory*>(surface_);
+    if (auto* s = static_cast<Surface*>(surface_)) {
+        GdipDisposeImage(s->bitmap);
+        DeleteObject(s->dib);
+        delete s;
     }
     surface_ = nullptr;
     width_ = 0;
@@ -59,22 +89,24 @@ void Layer::release() {
 std::uint32_t Layer::pixel(int x, int y) const {
     if (empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     std::uint32_t value;
-    std::memcpy(&value, bytesOf(surface_) + (static_cast<std::ptrdiff_t>(y) * width_ + x) * 4, 4);
+    std::memcpy(&value, surfaceOf(*this)->bits + (static_cast<std::ptrdiff_t>(y) * width_ + x) * 4,
+                sizeof value);
     return value;
 }
 
 const std::uint8_t* Layer::data() const {
-    return empty() ? nullptr : bytesOf(surface_);
+    return empty() ? nullptr : surfaceOf(*this)->bits;
 }
 
 std::uint8_t* Layer::data() {
-    return empty() ? nullptr : bytesOf(surface_);
+    return empty() ? nullptr : surfaceOf(*this)->bits;
 }
 
 int Layer::stride() const {
     return empty() ? 0 : width_ * 4;
 }
 
+// GDI+ and GDI both work on the memory itself; there is no copy to bring up to date.
 void Layer::markDirty() {}
 
 void Layer::clear(Argb colour) {
@@ -84,9 +116,9 @@ void Layer::clear(Argb colour) {
     const std::uint32_t value = (a << 24) | (premultiply((colour >> 16) & 0xFF) << 16) |
                                 (premultiply((colour >> 8) & 0xFF) << 8) |
                                 premultiply(colour & 0xFF);
-    std::uint8_t* bytes = bytesOf(surface_);
+    std::uint8_t* bytes = data();
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(width_) * height_; ++i)
-        std::memcpy(bytes + i * 4, &value, 4);
+        std::memcpy(bytes + i * 4, &value, sizeof value);
 }
 
 void Layer::copyFrom(const Layer& source) {

@@ -1,0 +1,191 @@
+// The editor's Win32 window as a host sees it: opened through the plug-in's entry point inside a
+// top-level window this test owns, its class, title and shape, the picture it shows (read back
+// from the window), the timer frames while audio runs, and closing in either order.
+#include "tests/editor/view_background.h"
+#include "tools/host/hosted_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace tavren::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1140;
+constexpr int kHeight = 680;
+
+class Win32EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXW hostClass{};
+        hostClass.cbSize = sizeof hostClass;
+        hostClass.lpfnWndProc = &DefWindowProcW;
+        hostClass.hInstance = GetModuleHandleW(nullptr);
+        hostClass.lpszClassName = L"TavrenTestHostFrame";
+        RegisterClassExW(&hostClass);
+        host =
+            CreateWindowExW(0, L"TavrenTestHostFrame", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                            0, 1200, 760, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(host, nullptr) << "no display for windows";
+        plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
+        ASSERT_TRUE(plugin->loaded()) << plugin->error();
+    }
+    void TearDown() override {
+        plugin.reset();
+        if (host != nullptr && IsWindow(host)) DestroyWindow(host);
+    }
+
+    // The host's loop: messages, then the idle call.
+    void runFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            plugin->dispatch(vst::effEditIdle);
+            Sleep(2);
+        }
+    }
+    HWND editor() const { return FindWindowExW(host, nullptr, L"TavrenGrindV10Editor", nullptr); }
+
+    // The window's pixel as 0x00RRGGBB, copied out of the window.
+    std::uint32_t shownPixel(HWND window, int x, int y) {
+        HDC screen = GetDC(window);
+        HDC copy = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = 1;
+        info.bmiHeader.biHeight = -1;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP one = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ before = SelectObject(copy, one);
+        BitBlt(copy, 0, 0, 1, 1, screen, x, y, SRCCOPY);
+        GdiFlush();
+        const std::uint32_t p = *static_cast<std::uint32_t*>(bits) & 0x00FFFFFFu;
+        SelectObject(copy, before);
+        DeleteObject(one);
+        DeleteDC(copy);
+        ReleaseDC(window, screen);
+        return p;
+    }
+
+    void block(float level) {
+        std::vector<float> left(256), right(256), outL(256), outR(256);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = level * std::sin(static_cast<float>(i) * 0.05f);
+        float* in[] = {left.data(), right.data()};
+        float* out[] = {outL.data(), outR.data()};
+        plugin->process(in, out, 256);
+    }
+
+    HWND host = nullptr;
+    std::unique_ptr<host::HostedPlugin> plugin;
+};
+
+TEST_F(Win32EditorTest, OpensOnceAsARoundedChildWithItsClassAndTitle) {
+    vst::ERect* rect = nullptr;
+    EXPECT_EQ(plugin->dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, kWidth);
+    EXPECT_EQ(rect->bottom - rect->top, kHeight);
+
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+    const HWND child = editor();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 0) << "a second open";
+    EXPECT_EQ(editor(), child);
+
+    wchar_t title[64] = {};
+    GetWindowTextW(child, title, 64);
+    EXPECT_STREQ(title, L"TavrenGrind v1.0.0");
+    EXPECT_NE(GetClassLongPtrW(child, GCL_STYLE) & CS_DBLCLKS, 0u);
+    EXPECT_NE(GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD, 0);
+    RECT client{};
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_EQ(client.bottom, kHeight);
+
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(child, shape), ERROR);
+    EXPECT_FALSE(PtInRegion(shape, 0, 0)) << "the corner is cut";
+    EXPECT_TRUE(PtInRegion(shape, 6, 0));
+    EXPECT_TRUE(PtInRegion(shape, kWidth / 2, kHeight / 2));
+    EXPECT_FALSE(PtInRegion(shape, kWidth - 1, kHeight - 1));
+    DeleteObject(shape);
+
+    plugin->dispatch(vst::effEditClose);
+    EXPECT_EQ(editor(), nullptr);
+    plugin->dispatch(vst::effEditClose);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1) << "reopens after a close";
+    plugin->dispatch(vst::effEditClose);
+}
+
+TEST_F(Win32EditorTest, ShowsTheComposedBackground) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+    const HWND child = editor();
+    ASSERT_NE(child, nullptr);
+    struct Spot {
+        int x;
+        int y;
+    };
+    // A place in the header strip where nothing moves and no text reaches with either font.
+    for (const Spot s : {Spot{600, 20}}) {
+        const std::uint32_t expected = viewtest::editorBackgroundRgb(s.x, s.y, kWidth, kHeight);
+        std::uint32_t shown = shownPixel(child, s.x, s.y);
+        for (int tries = 0; shown != expected && tries < 100; ++tries) {
+            runFor(20ms);
+            shown = shownPixel(child, s.x, s.y);
+        }
+        EXPECT_EQ(shown, expected) << std::hex << "at " << std::dec << s.x << ", " << s.y;
+    }
+    plugin->dispatch(vst::effEditClose);
+}
+
+TEST_F(Win32EditorTest, TimerTicksRepaintWhileAudioRuns) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+    const HWND child = editor();
+    ASSERT_NE(child, nullptr);
+    runFor(200ms);
+    RECT update{};
+    block(0.5f);
+    const auto end = std::chrono::steady_clock::now() + 200ms;
+    bool repaintAsked = false;
+    while (!repaintAsked && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            DispatchMessageW(&msg);
+        repaintAsked = GetUpdateRect(child, &update, FALSE) != 0;
+        Sleep(2);
+    }
+    EXPECT_TRUE(repaintAsked) << "a timer tick while audio runs asks for a frame";
+    EXPECT_EQ(update.right, kWidth);
+    EXPECT_EQ(update.bottom, kHeight);
+    plugin->dispatch(vst::effEditClose);
+}
+
+TEST_F(Win32EditorTest, TheHostDestroyingTheParentFirstIsHarmless) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+    runFor(50ms);
+    DestroyWindow(host);
+    host = nullptr;
+    runFor(50ms);
+    plugin->dispatch(vst::effEditClose);
+    plugin->dispatch(vst::effEditClose);
+    vst::ERect* rect = nullptr;
+    EXPECT_EQ(plugin->dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, nullptr), 0) << "no parent, no window";
+}
+
+} // namespace
+} // namespace tavren::test
