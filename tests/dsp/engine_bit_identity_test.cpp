@@ -156,6 +156,11 @@ std::string caseName(const Case& c) {
 }
 
 TEST(EngineBitIdentity, OutputBitsMatchTheRecordedTable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the table holds the Linux build's bits; the C library of Windows rounds the "
+                    "single-precision functions differently (engine_matches_linux compares the "
+                    "two builds)";
+#endif
     const std::vector<Case> all = cases();
     // Prints the table in the form of the hashes file instead of checking it.
     const bool print = std::getenv("TAVREN_PRINT_ENGINE_HASHES") != nullptr;
