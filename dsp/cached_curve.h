@@ -8,11 +8,12 @@
 
 namespace tavren {
 
-class CachedCurve {
+template <class Value, class Bits>
+class BitKeyedCurve {
 public:
     template <class Curve>
-    float operator()(float input, Curve curve) noexcept {
-        const auto bits = std::bit_cast<std::uint32_t>(input);
+    Value operator()(Value input, Curve curve) noexcept {
+        const auto bits = std::bit_cast<Bits>(input);
         if (bits != inputBits_ || !valid_) {
             inputBits_ = bits;
             value_ = curve(input);
@@ -22,29 +23,13 @@ public:
     }
 
 private:
-    std::uint32_t inputBits_ = 0;
-    float value_ = 0.0f;
+    Bits inputBits_ = 0;
+    Value value_ = 0;
     bool valid_ = false;
 };
 
+using CachedCurve = BitKeyedCurve<float, std::uint32_t>;
 // The same for a curve of a double input with a double result.
-class CachedCurveDouble {
-public:
-    template <class Curve>
-    double operator()(double input, Curve curve) noexcept {
-        const auto bits = std::bit_cast<std::uint64_t>(input);
-        if (bits != inputBits_ || !valid_) {
-            inputBits_ = bits;
-            value_ = curve(input);
-            valid_ = true;
-        }
-        return value_;
-    }
-
-private:
-    std::uint64_t inputBits_ = 0;
-    double value_ = 0.0;
-    bool valid_ = false;
-};
+using CachedCurveDouble = BitKeyedCurve<double, std::uint64_t>;
 
 } // namespace tavren

@@ -1,6 +1,9 @@
-// The drawing service's plain values: brushes, pens, paths, narrow-text widening and the BMP
-// encoding of a layer. No drawing happens here, so the same code serves every build.
+// The drawing service's plain values (brushes, pens, paths, narrow-text widening, the BMP
+// encoding of a layer), the moves of a layer, and the shapes that are only a path handed to the
+// system's stroke or fill. None of it touches the system, so the same code serves every build.
 #include "platform/gfx.h"
+
+#include <utility>
 
 namespace tavren::gfx {
 
@@ -144,6 +147,47 @@ std::vector<std::uint8_t> encodeBmp24(const Layer& layer) {
             out.push_back(0);
     }
     return out;
+}
+
+Layer::Layer(Layer&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr)), width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)) {}
+
+Layer& Layer::operator=(Layer&& other) noexcept {
+    if (this != &other) {
+        release();
+        surface_ = std::exchange(other.surface_, nullptr);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
+void DrawContext::drawLine(PointF from, PointF to, const Pen& pen) {
+    Path path;
+    path.addLine(from, to);
+    strokePath(path, pen);
+}
+
+void DrawContext::drawArc(RectF box, float startDegrees, float sweepDegrees, const Pen& pen) {
+    Path path;
+    path.addArc(box, startDegrees, sweepDegrees);
+    strokePath(path, pen);
+}
+
+void DrawContext::drawPolyline(std::span<const PointF> points, const Pen& pen) {
+    if (points.size() < 2) return;
+    Path path;
+    path.addPolyline(points);
+    strokePath(path, pen);
+}
+
+void DrawContext::fillPolygon(std::span<const PointF> points, const Brush& brush) {
+    if (points.size() < 3) return;
+    Path path;
+    path.addPolyline(points);
+    path.closeFigure();
+    fillPath(path, brush);
 }
 
 } // namespace tavren::gfx

@@ -271,33 +271,6 @@ void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
     cairo_stroke(cr);
 }
 
-void DrawContext::drawLine(PointF from, PointF to, const Pen& pen) {
-    Path path;
-    path.addLine(from, to);
-    strokePath(path, pen);
-}
-
-void DrawContext::drawArc(RectF box, float startDegrees, float sweepDegrees, const Pen& pen) {
-    Path path;
-    path.addArc(box, startDegrees, sweepDegrees);
-    strokePath(path, pen);
-}
-
-void DrawContext::drawPolyline(std::span<const PointF> points, const Pen& pen) {
-    if (points.size() < 2) return;
-    Path path;
-    path.addPolyline(points);
-    strokePath(path, pen);
-}
-
-void DrawContext::fillPolygon(std::span<const PointF> points, const Brush& brush) {
-    if (points.size() < 3) return;
-    Path path;
-    path.addPolyline(points);
-    path.closeFigure();
-    fillPath(path, brush);
-}
-
 void DrawContext::drawImage(const Layer& image, RectF dest, Filter filter) {
     if (!valid()) return;
     if (image.empty() || !finite(dest) || dest.width == 0 || dest.height == 0) {

@@ -4,7 +4,6 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <utility>
 
 namespace tavren::gfx {
 
@@ -15,20 +14,6 @@ cairo_surface_t* surfaceOf(const Layer& layer) {
 }
 
 } // namespace
-
-Layer::Layer(Layer&& other) noexcept
-    : surface_(std::exchange(other.surface_, nullptr)), width_(std::exchange(other.width_, 0)),
-      height_(std::exchange(other.height_, 0)) {}
-
-Layer& Layer::operator=(Layer&& other) noexcept {
-    if (this != &other) {
-        release();
-        surface_ = std::exchange(other.surface_, nullptr);
-        width_ = std::exchange(other.width_, 0);
-        height_ = std::exchange(other.height_, 0);
-    }
-    return *this;
-}
 
 bool Layer::create(int width, int height) {
     release();

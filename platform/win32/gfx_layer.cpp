@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <utility>
 
 namespace tavren::gfx {
 
@@ -30,20 +29,6 @@ std::wstring gdiplus_detail::wide(std::string_view utf8) {
     std::wstring out(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
     return out;
-}
-
-Layer::Layer(Layer&& other) noexcept
-    : surface_(std::exchange(other.surface_, nullptr)), width_(std::exchange(other.width_, 0)),
-      height_(std::exchange(other.height_, 0)) {}
-
-Layer& Layer::operator=(Layer&& other) noexcept {
-    if (this != &other) {
-        release();
-        surface_ = std::exchange(other.surface_, nullptr);
-        width_ = std::exchange(other.width_, 0);
-        height_ = std::exchange(other.height_, 0);
-    }
-    return *this;
 }
 
 bool Layer::create(int width, int height) {
