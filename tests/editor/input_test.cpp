@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // After the test framework, whose names the X headers' macros would otherwise replace.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -392,6 +394,29 @@ TEST_F(EditorInputTest, SlamDiveHoldsTheTriggerUntilReleaseEvenOutsideTheWindow)
     EXPECT_EQ(sent[0], std::make_pair(static_cast<int>(DiveTrg), 1.0f));
     EXPECT_EQ(sent[1], std::make_pair(static_cast<int>(DiveTrg), 0.0f));
     EXPECT_FALSE(fs::exists(vaultFile()));
+}
+
+// The pad's request reaches the engine: the next block dives, where an instance that was not
+// clicked plays the same input unchanged by a dive.
+TEST_F(EditorInputTest, SlamDiveStartsADiveAtTheNextBlock) {
+    host::HostedPlugin twin(pluginPath());
+    ASSERT_TRUE(twin.loaded()) << twin.error();
+    twin.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    twin.dispatch(vst::effMainsChanged, 0, 1);
+    const auto blockOn = [](host::HostedPlugin& p) {
+        constexpr int kFrames = 512;
+        std::vector<float> in(kFrames), left(kFrames), right(kFrames);
+        for (int n = 0; n < kFrames; ++n)
+            in[static_cast<std::size_t>(n)] = 0.5f * std::sin(0.0288f * static_cast<float>(n));
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        p.process(inputs, outputs, kFrames);
+        return left;
+    };
+    EXPECT_EQ(blockOn(*plugin), blockOn(twin)) << "two untouched instances play alike";
+    click(876, 155); // DiveTrg is back at 0 before the block: only the pad's request remains
+    ASSERT_EQ(plugin->getParameter(DiveTrg), 0.0f);
+    EXPECT_NE(blockOn(*plugin), blockOn(twin)) << "the clicked instance dives";
 }
 
 TEST_F(EditorInputTest, RecoverAppliesTheStoredSessionAndRepaintsOnlyThen) {
