@@ -163,6 +163,19 @@ Layer& Layer::operator=(Layer&& other) noexcept {
     return *this;
 }
 
+void DrawContext::fillRect(RectF r, const Brush& brush) {
+    Path path;
+    path.addLine({r.x, r.y}, {r.x + r.width, r.y});
+    path.addLine({r.x + r.width, r.y}, {r.x + r.width, r.y + r.height});
+    path.addLine({r.x + r.width, r.y + r.height}, {r.x, r.y + r.height});
+    path.closeFigure();
+    fillPath(path, brush);
+}
+
+void DrawContext::strokeRect(RectF r, const Pen& pen) {
+    strokePath(roundRectPath(r, 0), pen);
+}
+
 void DrawContext::drawLine(PointF from, PointF to, const Pen& pen) {
     Path path;
     path.addLine(from, to);

@@ -233,19 +233,6 @@ void DrawContext::strokePath(const Path& path, const Pen& pen) {
     cairo_stroke(cr);
 }
 
-void DrawContext::fillRect(RectF r, const Brush& brush) {
-    Path path;
-    path.addLine({r.x, r.y}, {r.x + r.width, r.y});
-    path.addLine({r.x + r.width, r.y}, {r.x + r.width, r.y + r.height});
-    path.addLine({r.x + r.width, r.y + r.height}, {r.x, r.y + r.height});
-    path.closeFigure();
-    fillPath(path, brush);
-}
-
-void DrawContext::strokeRect(RectF r, const Pen& pen) {
-    strokePath(roundRectPath(r, 0), pen);
-}
-
 void DrawContext::fillEllipse(RectF box, const Brush& brush) {
     if (!valid()) return;
     cairo_t* cr = cairoOf(context_);
