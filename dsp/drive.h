@@ -5,6 +5,7 @@
 #include "dsp/adaa_tanh.h"
 #include "dsp/cached_curve.h"
 #include "dsp/stereo.h"
+#include "dsp/tanh4.h"
 
 #include <cmath>
 
@@ -35,20 +36,30 @@ constexpr float kDriveOffBelow = 0.005f;
 
 DriveConstants driveConstants(float driveModeParam, float fs) noexcept;
 
-inline float foldFunction(float a) noexcept {
-    return std::sin(a) + 0.35f * std::tanh(0.6f * a);
+// sin(a) + 0.35 tanh(0.6 a), given the tangent term, which is evaluated four lanes at a time.
+inline float foldFunction(float a, float tanhOfScaled) noexcept {
+    return std::sin(a) + 0.35f * tanhOfScaled;
 }
 
-// Evaluates the fold at the half-sample point and at the sample, both through one low-pass
-// running at twice the rate; the second is kept.
-inline float foldShaper(float g, float k, float& foldPrev, float& foldLowpass,
-                        float foldCoeff) noexcept {
-    const float m = (g + foldPrev) * 0.5f;
-    foldPrev = g;
-    const float s1 = foldLowpass + (foldFunction(k * m) - foldLowpass) * foldCoeff;
-    const float s2 = s1 + (foldFunction(k * g) - s1) * foldCoeff;
-    foldLowpass = s2;
-    return 0.82f * s2;
+// Evaluates the fold at the half-sample point and at the sample of both channels, each channel
+// through one low-pass running at twice the rate; the second point is kept.
+inline Stereo foldShaper(DriveState& s, const Stereo& g, float k, float foldCoeff) noexcept {
+    // Lanes: half-sample point L, sample L, half-sample point R, sample R.
+    const float mL = (g[0] + s.foldPrev[0]) * 0.5f;
+    const float mR = (g[1] + s.foldPrev[1]) * 0.5f;
+    const Float4 a{k * mL, k * g[0], k * mR, k * g[1]};
+    const Float4 t = tanh4(0.6f * a);
+    s.foldPrev = g;
+    Stereo out;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        const std::size_t half = 2 * ch;
+        float& lowpass = s.foldLowpass[ch];
+        const float s1 = lowpass + (foldFunction(a[half], t[half]) - lowpass) * foldCoeff;
+        const float s2 = s1 + (foldFunction(a[half + 1], t[half + 1]) - s1) * foldCoeff;
+        lowpass = s2;
+        out[ch] = 0.82f * s2;
+    }
+    return out;
 }
 
 // driveSmoothed is d, the smoothed Drive.
@@ -71,12 +82,9 @@ inline Stereo drive(DriveState& s, DriveCurves& curves, const LogCoshTable& tabl
         }
         break;
     }
-    case DriveFold: {
-        const float k = 1.0f + 5.2f * d;
-        for (std::size_t ch = 0; ch < 2; ++ch)
-            out[ch] = foldShaper(g[ch], k, s.foldPrev[ch], s.foldLowpass[ch], c.foldCoeff);
+    case DriveFold:
+        out = foldShaper(s, g, 1.0f + 5.2f * d, c.foldCoeff);
         break;
-    }
     case DriveDiode: {
         const float gain =
             curves.gain(d, [](float v) { return std::pow(10.0f, 24.0f * v / 20.0f); });

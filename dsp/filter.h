@@ -6,6 +6,7 @@
 #include "dsp/param_curves.h"
 #include "dsp/stereo.h"
 #include "dsp/svf.h"
+#include "dsp/tanh4.h"
 
 #include <array>
 #include <cmath>
@@ -70,8 +71,7 @@ inline FormantBands formantBands(FilterCurves& curves, float cutoffHz,
         const SvfCoefficients a = svfCoefficientsFromWarp(g, std::min(r + 0.14f, 0.95f));
         const SvfCoefficients b = svfCoefficientsFromWarp(g, r);
         const SvfLanes lpA = svfTick(s.filterSectionA, toLanes(x), a).lp;
-        const Stereo shaped{std::tanh(lpA[0]), std::tanh(lpA[1])};
-        x = toStereo(svfTick(s.filterSectionB, toLanes(shaped), b).lp);
+        x = toStereo(svfTick(s.filterSectionB, tanh4(lpA), b).lp);
         break;
     }
     case FilterBp12: {
