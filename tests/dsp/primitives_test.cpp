@@ -5,11 +5,14 @@
 #include "dsp/one_pole.h"
 #include "dsp/pitch_shifter.h"
 #include "dsp/svf.h"
+#include "dsp/tanh4.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
@@ -22,6 +25,36 @@ TEST(LogCosh, MatchesTheClosedFormAndItsEnds) {
         EXPECT_NEAR(logCosh(x), std::log(std::cosh(x)), 2e-6) << "x = " << x;
     EXPECT_EQ(logCosh(10.0), 10.0 - std::log(2.0));
     EXPECT_EQ(logCosh(-3.0), logCosh(3.0));
+}
+
+// The four-lane tanh is held to the correctly rounded value, within one unit in the last place
+// where the C library's vector variant serves it; every lane on its own, whatever its neighbours
+// hold, odd in its sign and exactly +-1 far out.
+TEST(Tanh4, EachLaneIsTheRoundedTanhOfItsOwnInput) {
+#ifdef TAVREN_VECTOR_TANH
+    constexpr std::int32_t kAllowedUlps = 1;
+#else
+    constexpr std::int32_t kAllowedUlps = 2;
+#endif
+    const auto ulpsApart = [](float a, float b) {
+        return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b));
+    };
+    std::int32_t worst = 0;
+    for (float x = 1e-6f; x < 12.0f; x *= 1.0001f) {
+        const Float4 in{x, -x, 0.5f * x, 3.0f};
+        const Float4 out = tanh4(in);
+        for (int lane = 0; lane < 4; ++lane) {
+            const auto rounded = static_cast<float>(std::tanh(static_cast<double>(in[lane])));
+            worst = std::max(worst, ulpsApart(out[lane], rounded));
+        }
+        ASSERT_EQ(out[1], -out[0]) << "x = " << x;
+    }
+    EXPECT_LE(worst, kAllowedUlps);
+    const Float4 ends = tanh4(Float4{0.0f, 20.0f, -20.0f, 1e-30f});
+    EXPECT_EQ(ends[0], 0.0f);
+    EXPECT_EQ(ends[1], 1.0f);
+    EXPECT_EQ(ends[2], -1.0f);
+    EXPECT_EQ(ends[3], 1e-30f);
 }
 
 TEST(AdaaTanh, ConstantInputSettlesOnTanhFromTheSecondCall) {
