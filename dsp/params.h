@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tavren {
 
@@ -56,8 +57,9 @@ inline float clampUnit(float x) {
 // A computed -0 (a typed Rate of 44100 Hz, say) is stored as +0, so that every value prints as
 // the same nine characters in the state chunk.
 inline float sanitizeParam(float x) {
-    if (!std::isfinite(x) || x == 0.0f) return 0.0f;
-    return clampUnit(x);
+    if (!(x > 0.0f)) return 0.0f; // NaN, either zero, negatives
+    if (x < 1.0f) return x;
+    return x == std::numeric_limits<float>::infinity() ? 0.0f : 1.0f;
 }
 
 inline int choiceIndex(float x, int n) {

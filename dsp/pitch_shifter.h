@@ -45,7 +45,15 @@ public:
     void clear() noexcept;
 
     void write(const Stereo& x) noexcept {
-        ring_[static_cast<std::size_t>(writeIndex)] = {x[0], x[1]};
+        const Slot s{x[0], x[1]};
+        const auto at = static_cast<std::size_t>(writeIndex) + kGuardBefore;
+        ring_[at] = s;
+        // The copies beside the ring's ends let every read take four neighbouring slots as they
+        // lie in memory, without wrapping.
+        if (writeIndex < kGuardAfter)
+            ring_[at + kRingLength] = s;
+        else if (writeIndex == kRingMask)
+            ring_[0] = s;
         writeIndex = (writeIndex + 1) & kRingMask;
     }
 
@@ -79,7 +87,8 @@ public:
         const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
         const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
                                    newest - (window * phase2 + kShortestDelay));
-        return {taps[2] * (1.0f - fade) + taps[0] * fade, taps[3] * (1.0f - fade) + taps[1] * fade};
+        const Taps weighted = taps * Taps{fade, fade, 1.0f - fade, 1.0f - fade};
+        return {weighted[2] + weighted[0], weighted[3] + weighted[1]};
     }
 
     static float fadeAt(float phase) noexcept { return (1.0f - std::cos(kTwoPi * phase)) * 0.5f; }
@@ -105,21 +114,14 @@ public:
         const auto i2 = wrappedIndex(pos2);
         const auto t1 = static_cast<float>(pos1 - static_cast<double>(i1));
         const auto t2 = static_cast<float>(pos2 - static_cast<double>(i2));
-        Taps y0, y1, y2, y3;
-        if (i1 >= 1 && i1 <= kRingLength - 3 && i2 >= 1 && i2 <= kRingLength - 3) {
-            // Away from the ring's ends each tap's four slots lie side by side: two loads per tap.
-            const Taps lo1 = load(i1 - 1), hi1 = load(i1 + 1);
-            const Taps lo2 = load(i2 - 1), hi2 = load(i2 + 1);
-            y0 = __builtin_shufflevector(lo1, lo2, 0, 1, 4, 5);
-            y1 = __builtin_shufflevector(lo1, lo2, 2, 3, 6, 7);
-            y2 = __builtin_shufflevector(hi1, hi2, 0, 1, 4, 5);
-            y3 = __builtin_shufflevector(hi1, hi2, 2, 3, 6, 7);
-        } else {
-            y0 = lanes(slot(i1 - 1), slot(i2 - 1));
-            y1 = lanes(slot(i1), slot(i2));
-            y2 = lanes(slot(i1 + 1), slot(i2 + 1));
-            y3 = lanes(slot(i1 + 2), slot(i2 + 2));
-        }
+        // Each tap's four slots lie side by side (the guard copies cover the ring's ends): two
+        // loads per tap.
+        const Taps lo1 = load(i1 - 1), hi1 = load(i1 + 1);
+        const Taps lo2 = load(i2 - 1), hi2 = load(i2 + 1);
+        const Taps y0 = __builtin_shufflevector(lo1, lo2, 0, 1, 4, 5);
+        const Taps y1 = __builtin_shufflevector(lo1, lo2, 2, 3, 6, 7);
+        const Taps y2 = __builtin_shufflevector(hi1, hi2, 0, 1, 4, 5);
+        const Taps y3 = __builtin_shufflevector(hi1, hi2, 2, 3, 6, 7);
         const Taps t = {t1, t1, t2, t2};
         const Taps c1 = 0.5f * (y2 - y0);
         const Taps c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
@@ -127,15 +129,11 @@ public:
         return ((c3 * t + c2) * t + c1) * t + y1;
     }
 
-    // Slots i and i + 1, both channels, as one vector; i + 1 must lie inside the ring.
+    // Slots i and i + 1, both channels, as one vector; -1 <= i <= kRingLength.
     Taps load(std::int32_t i) const noexcept {
         Taps v;
-        std::memcpy(&v, &ring_[static_cast<std::size_t>(i)], sizeof v);
+        std::memcpy(&v, &ring_[static_cast<std::size_t>(i + kGuardBefore)], sizeof v);
         return v;
-    }
-
-    static Taps lanes(const Slot& first, const Slot& second) noexcept {
-        return Taps{first.a, first.b, second.a, second.b};
     }
 
     // Brings a position into the ring; pos becomes the wrapped value.
@@ -167,14 +165,18 @@ public:
     }
 
     const Slot& slot(std::int32_t i) const noexcept {
-        return ring_[static_cast<std::size_t>(i & kRingMask)];
+        return ring_[static_cast<std::size_t>(i & kRingMask) + kGuardBefore];
     }
 
     std::int32_t writeIndex = 0; // the slot the next sample goes to
     double phase = 0.0;          // 0 <= phase < 1
 
 private:
-    std::array<Slot, kRingLength> ring_{};
+    // Slot i of the ring is ring_[i + kGuardBefore]; ring_[0] repeats the last slot, and the
+    // kGuardAfter entries after the last slot repeat the first ones.
+    static constexpr std::size_t kGuardBefore = 1;
+    static constexpr std::int32_t kGuardAfter = 2;
+    std::array<Slot, kGuardBefore + kRingLength + kGuardAfter> ring_{};
 };
 
 // 2^(semitones / 12) in double precision.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace tavren {
 
@@ -49,9 +50,18 @@ inline float clampSymmetric(float x, float limit) noexcept {
     return x < -limit ? -limit : (x > limit ? limit : x);
 }
 
-// std::round rounds halves away from zero, as the grid wants.
+// std::round, which rounds halves away from zero as the grid wants, without the library call:
+// below 2^23 the truncation and the distance to it are exact, and from there on every float is
+// whole already (NaN and infinities come back as they are).
+inline float roundHalfAway(float x) noexcept {
+    const float a = std::fabs(x);
+    if (!(a < 8388608.0f)) return x;
+    const auto whole = static_cast<float>(static_cast<std::int32_t>(a));
+    return std::copysign(a - whole >= 0.5f ? whole + 1.0f : whole, x);
+}
+
 inline float crushLinear(float x, const QuantiserGrid& g) noexcept {
-    return clampSymmetric(std::round(x * g.levels) * g.inv, 1.2f);
+    return clampSymmetric(roundHalfAway(x * g.levels) * g.inv, 1.2f);
 }
 
 inline float crushMuLaw(float x, const QuantiserGrid& g, CachedCurve& compand,
@@ -60,14 +70,14 @@ inline float crushMuLaw(float x, const QuantiserGrid& g, CachedCurve& compand,
     const float magnitude =
         compand(a, [](float v) { return std::log(1.0f + 64.0f * v) / kMuLawLog; });
     const float c = x >= 0.0f ? magnitude : -magnitude;
-    const float q = clampSymmetric(std::round(c * g.levels) * g.inv, 1.0f);
+    const float q = clampSymmetric(roundHalfAway(c * g.levels) * g.inv, 1.0f);
     const float e =
         expand(std::fabs(q), [](float v) { return (std::exp(kMuLawLog * v) - 1.0f) / 64.0f; });
     return q >= 0.0f ? e : -e;
 }
 
 inline float crushAsym(float x, const QuantiserGrid& g) noexcept {
-    float y = std::round((x + 0.18f * g.inv) * g.levels) * g.inv - 0.08f * g.inv;
+    float y = roundHalfAway((x + 0.18f * g.inv) * g.levels) * g.inv - 0.08f * g.inv;
     if (y > 1.0f)
         y = 2.0f - y;
     else if (y < -1.0f)

@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -252,6 +253,25 @@ TEST(Reducer, JitterVariesTheHoldPeriodPerChannelAroundTheSameMean) {
 }
 
 // --- Quantiser ---------------------------------------------------------------------------------
+
+// The grid's rounding is std::round's to the bit: the halves, the signs of zero, the last
+// fractional floats below 2^23, the whole ones above, and a spread of bit patterns.
+TEST(Quantiser, RoundingIsTheLibraryRoundBitForBit) {
+    std::vector<float> inputs{0.0f,       -0.0f,       0.5f,         -0.5f,      1.5f,
+                              -2.5f,      0.49999997f, -0.49999997f, 8388607.5f, -8388607.5f,
+                              8388608.0f, 16777217.0f, 1e30f,        -1e-40f,    1e-45f,
+                              INFINITY,   -INFINITY};
+    std::uint32_t bits = 1u;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        const auto x = std::bit_cast<float>(bits);
+        if (!std::isnan(x)) inputs.push_back(x);
+    }
+    for (const float x : inputs)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(roundHalfAway(x)),
+                  std::bit_cast<std::uint32_t>(std::round(x)))
+            << "x = " << x;
+}
 
 TEST(Quantiser, OneBitLevelSetsPerCurve) {
     struct Case {
