@@ -24,12 +24,13 @@ struct QuantiserGrid {
     float inv = 0.0f;
 };
 
-// The per-sample curves: the bit depth of the smoothed Bits, its level count, and for MU-LAW
-// the compander of each channel's input and the expander of its quantised value. The reducer
+// The per-sample curves: the bit depth of the smoothed Bits, its level count and step, and for
+// MU-LAW the compander of each channel's input and the expander of its quantised value. The reducer
 // holds its output for several samples, so the compander's input repeats.
 struct QuantiserCurves {
     CachedCurve bits;
     CachedCurve levels;
+    CachedCurve inverse; // the grid step, 1 / levels
     std::array<CachedCurve, 2> compand;
     std::array<CachedCurve, 2> expand;
 };
@@ -38,7 +39,7 @@ inline QuantiserGrid quantiserGrid(QuantiserCurves& curves, float bitsSmoothed) 
     QuantiserGrid g;
     g.bits = curves.bits(bitsSmoothed, curves::bitDepth);
     g.levels = curves.levels(g.bits, [](float b) { return std::pow(2.0f, b) * 0.5f; });
-    g.inv = 1.0f / (g.levels > 0.5f ? g.levels : 0.5f);
+    g.inv = curves.inverse(g.levels, [](float l) { return 1.0f / (l > 0.5f ? l : 0.5f); });
     return g;
 }
 
