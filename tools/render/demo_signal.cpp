@@ -1,5 +1,7 @@
 #include "tools/render/demo_signal.h"
 
+#include "dsp/tanh4.h"
+
 #include <cmath>
 
 namespace tavren::render {
@@ -43,25 +45,54 @@ float saw(double phase, double increment) {
     return static_cast<float>(v);
 }
 
+// The bass filter's sweep is slow; its coefficient follows it at this many samples a step.
+constexpr int kWobbleControlFrames = 32;
+
 } // namespace
+
+void DemoSignal::Rotor::setStep(double cyclesPerSample) noexcept {
+    stepCos = std::cos(kTwoPi * cyclesPerSample);
+    stepSin = std::sin(kTwoPi * cyclesPerSample);
+}
 
 DemoSignal::DemoSignal(double sampleRate)
     : sampleRate_(sampleRate), framesPerStep_(sampleRate * 60.0 / kDemoTempoBpm / 4.0) {
     snareBody_.coeff = onePoleCoeff(1200.0, sampleRate);
     hatLow_.coeff = onePoleCoeff(7000.0, sampleRate);
+    kickBody_ = decay(0.28);
+    kickSweep_ = decay(0.035);
+    kickDuck_ = decay(0.09);
+    snareTone_ = decay(0.05);
+    snareRattle_ = decay(0.11);
+    snareSine_.setStep(190.0 / sampleRate);
+}
+
+DemoSignal::Decay DemoSignal::decay(double tau) const noexcept {
+    return {0.0, std::exp(-1.0 / (tau * sampleRate_))};
 }
 
 void DemoSignal::startStep(std::int64_t step) noexcept {
     const int at = static_cast<int>(step % kPatternSteps);
-    if (const float v = velocityOf(kKickPattern[at]); v > 0.0f) kick_ = {0.0, v};
-    if (const float v = velocityOf(kSnarePattern[at]); v > 0.0f) snare_ = {0.0, v};
+    if (const float v = velocityOf(kKickPattern[at]); v > 0.0f) {
+        kick_ = {0.0, v};
+        kickBody_.value = kickSweep_.value = kickDuck_.value = 1.0;
+    }
+    if (const float v = velocityOf(kSnarePattern[at]); v > 0.0f) {
+        snare_ = {0.0, v};
+        snareTone_.value = snareRattle_.value = 1.0;
+        snareSine_.cos = 1.0;
+        snareSine_.sin = 0.0;
+    }
     if (const float v = velocityOf(kHatPattern[at]); v > 0.0f) {
         hat_ = {0.0, v};
         hatOpen_ = kHatPattern[at] == 'o';
         hatPan_ = (at % 4 < 2) ? -0.35f : 0.35f;
+        hatBody_ = decay(hatOpen_ ? 0.15 : 0.025);
+        hatBody_.value = 1.0;
     }
     const std::int64_t bar = step / 16;
     bassHz_ = midiHz(kBassNotes[bar % 4]);
+    sub_.setStep(0.5 * bassHz_ / sampleRate_);
 }
 
 float DemoSignal::noise() noexcept {
@@ -71,29 +102,29 @@ float DemoSignal::noise() noexcept {
     return static_cast<float>(noiseState_) * (2.0f / 4294967296.0f) - 1.0f;
 }
 
-float DemoSignal::kick() const noexcept {
+float DemoSignal::kick() noexcept {
     const double t = kick_.age;
+    const double body = kickBody_.next();
+    const double sweep = kickSweep_.next();
     if (t > 0.6) return 0.0f;
     // The pitch falls from about 165 Hz to 45 Hz; the phase is the integral of that sweep.
-    const double phase = kTwoPi * (45.0 * t + 120.0 * 0.035 * (1.0 - std::exp(-t / 0.035)));
-    return static_cast<float>(0.9 * kick_.velocity * std::sin(phase) * std::exp(-t / 0.28));
+    const double phase = kTwoPi * (45.0 * t + 120.0 * 0.035 * (1.0 - sweep));
+    return static_cast<float>(0.9 * kick_.velocity * std::sin(phase) * body);
 }
 
 float DemoSignal::snare(float white) noexcept {
     const float bright = white - snareBody_.lowpass(white);
-    const double t = snare_.age;
-    if (t > 0.5) return 0.0f;
-    const double tone = 0.35 * std::sin(kTwoPi * 190.0 * t) * std::exp(-t / 0.05);
-    const double rattle = 0.55 * bright * std::exp(-t / 0.11);
+    const double tone = 0.35 * snareSine_.next() * snareTone_.next();
+    const double rattle = 0.55 * bright * snareRattle_.next();
+    if (snare_.age > 0.5) return 0.0f;
     return static_cast<float>(snare_.velocity * (tone + rattle));
 }
 
 float DemoSignal::hat(float white) noexcept {
     const float bright = white - hatLow_.lowpass(white);
-    const double t = hat_.age;
-    if (t > 0.5) return 0.0f;
-    const double decay = hatOpen_ ? 0.15 : 0.025;
-    return static_cast<float>(0.22 * hat_.velocity * bright * std::exp(-t / decay));
+    const double body = hatBody_.next();
+    if (hat_.age > 0.5) return 0.0f;
+    return static_cast<float>(0.22 * hat_.velocity * bright * body);
 }
 
 void DemoSignal::fill(float* left, float* right, int frames) noexcept {
@@ -111,8 +142,9 @@ void DemoSignal::fill(float* left, float* right, int frames) noexcept {
 
         // Reese: two saws a few cents apart, one leaning to each side, through a lowpass that
         // slowly opens and closes; a sine sub an octave below holds the centre.
-        const double cutoffHz = 500.0 + 350.0 * std::sin(kTwoPi * wobblePhase_);
-        const float coeff = onePoleCoeff(cutoffHz, sampleRate_);
+        if (frame_ % kWobbleControlFrames == 0)
+            wobbleCoeff_ =
+                onePoleCoeff(500.0 + 350.0 * std::sin(kTwoPi * wobblePhase_), sampleRate_);
         const double detune[2] = {0.993, 1.007};
         float reese[2];
         for (int c = 0; c < 2; ++c) {
@@ -120,25 +152,23 @@ void DemoSignal::fill(float* left, float* right, int frames) noexcept {
             const float raw = saw(sawPhase_[c], increment);
             sawPhase_[c] += increment;
             if (sawPhase_[c] >= 1.0) sawPhase_[c] -= 1.0;
-            bassTone_[c].coeff = coeff;
+            bassTone_[c].coeff = wobbleCoeff_;
             reese[c] = bassTone_[c].lowpass(raw);
         }
-        const float sub = static_cast<float>(0.35 * std::sin(kTwoPi * subPhase_));
-        subPhase_ += 0.5 * bassHz_ * dt;
-        if (subPhase_ >= 1.0) subPhase_ -= 1.0;
+        const auto sub = static_cast<float>(0.35 * sub_.next());
         wobblePhase_ += wobbleIncrement;
         if (wobblePhase_ >= 1.0) wobblePhase_ -= 1.0;
 
         // The bass ducks under each kick so the low end stays readable.
-        const float duck =
-            static_cast<float>(1.0 - 0.6 * kick_.velocity * std::exp(-kick_.age / 0.09));
+        const auto duck = static_cast<float>(1.0 - 0.6 * kick_.velocity * kickDuck_.next());
         const float bassL = duck * (0.3f * reese[0] + 0.12f * reese[1] + sub);
         const float bassR = duck * (0.12f * reese[0] + 0.3f * reese[1] + sub);
 
         const float l = drums + hats * (1.0f - hatPan_) + bassL;
         const float r = drums + hats * (1.0f + hatPan_) + bassR;
-        left[n] = std::tanh(0.85f * l);
-        right[n] = std::tanh(0.85f * r);
+        const Float4 shaped = tanh4(Float4{0.85f * l, 0.85f * r, 0.0f, 0.0f});
+        left[n] = shaped[0];
+        right[n] = shaped[1];
 
         kick_.age += dt;
         snare_.age += dt;

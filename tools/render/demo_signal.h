@@ -23,6 +23,16 @@ public:
     void fill(float* left, float* right, int frames) noexcept;
 
 private:
+    // exp(-t / tau) from the last hit, one multiplication per sample.
+    struct Decay {
+        double value = 0.0;
+        double factor = 0.0;
+        double next() noexcept {
+            const double v = value;
+            value *= factor;
+            return v;
+        }
+    };
     struct Voice {
         double age = 1e9; // seconds since the last hit
         float velocity = 0.0f;
@@ -32,12 +42,26 @@ private:
         float coeff = 0.0f;
         float lowpass(float x) noexcept { return state += (x - state) * coeff; }
     };
+    // A sine as a unit vector turned by a fixed angle per sample.
+    struct Rotor {
+        double cos = 1.0, sin = 0.0;
+        double stepCos = 1.0, stepSin = 0.0;
+        void setStep(double cyclesPerSample) noexcept;
+        double next() noexcept {
+            const double s = sin;
+            const double c = cos;
+            cos = c * stepCos - s * stepSin;
+            sin = s * stepCos + c * stepSin;
+            return s;
+        }
+    };
 
     void startStep(std::int64_t step) noexcept;
     float noise() noexcept;
-    float kick() const noexcept;
+    float kick() noexcept;
     float snare(float white) noexcept;
     float hat(float white) noexcept;
+    Decay decay(double tau) const noexcept;
 
     double sampleRate_;
     double framesPerStep_;
@@ -46,15 +70,18 @@ private:
     std::uint32_t noiseState_ = 0x2545F491u;
 
     Voice kick_, snare_, hat_;
+    Decay kickBody_, kickSweep_, kickDuck_, snareTone_, snareRattle_, hatBody_;
+    Rotor snareSine_;
     bool hatOpen_ = false;
     float hatPan_ = 0.0f;
     OnePole snareBody_, hatLow_;
 
     double bassHz_ = 0.0;
     double sawPhase_[2] = {0.0, 0.37};
-    double subPhase_ = 0.0;
+    Rotor sub_;
     OnePole bassTone_[2];
     double wobblePhase_ = 0.0;
+    float wobbleCoeff_ = 0.0f;
 };
 
 } // namespace tavren::render
