@@ -23,18 +23,38 @@ inline bool antiAliasActive(float antiAlias, float rateHz, float fs) noexcept {
     return antiAlias > kAntiAliasOffBelow && rateHz < 0.9f * fs;
 }
 
-// antiAlias is AAlias clamped to [0, 1]; the sections stay untouched while inactive.
-inline Stereo antiAliasFilter(AntiAliasState& s, AntiAliasCurves& curves, Stereo x, float antiAlias,
-                              float rateHz, float fs) noexcept {
-    if (!antiAliasActive(antiAlias, rateHz, fs)) return x;
+// The sections' coefficients at a crush rate; active is false while the filter stays out.
+struct AntiAliasCoefficients {
+    bool active = false;
+    SvfCoefficients c;
+};
+
+// antiAlias is AAlias clamped to [0, 1].
+inline AntiAliasCoefficients antiAliasCoefficients(AntiAliasCurves& curves, float antiAlias,
+                                                   float rateHz, float fs) noexcept {
+    AntiAliasCoefficients a;
+    if (!antiAliasActive(antiAlias, rateHz, fs)) return a;
     float fc = 0.45f * rateHz;
     if (fc > 0.45f * fs) fc = 0.45f * fs;
     if (fc < 80.0f) fc = 80.0f;
-    const SvfCoefficients c = svfCoefficientsFromWarp(curves.warp(fc / fs), kAntiAliasDamping);
+    a.active = true;
+    a.c = svfCoefficientsFromWarp(curves.warp(fc / fs), kAntiAliasDamping);
+    return a;
+}
+
+// The sections stay untouched while inactive.
+inline Stereo antiAliasApply(AntiAliasState& s, Stereo x, const AntiAliasCoefficients& a,
+                             float antiAlias) noexcept {
+    if (!a.active) return x;
     const SvfLanes in = toLanes(x);
-    const SvfLanes lp1 = svfTick(s.antiAliasStage1, in, c).lp;
-    const SvfLanes lp2 = svfTick(s.antiAliasStage2, lp1, c).lp;
+    const SvfLanes lp1 = svfTick(s.antiAliasStage1, in, a.c).lp;
+    const SvfLanes lp2 = svfTick(s.antiAliasStage2, lp1, a.c).lp;
     return toStereo(in + (lp2 - in) * antiAlias);
+}
+
+inline Stereo antiAliasFilter(AntiAliasState& s, AntiAliasCurves& curves, Stereo x, float antiAlias,
+                              float rateHz, float fs) noexcept {
+    return antiAliasApply(s, x, antiAliasCoefficients(curves, antiAlias, rateHz, fs), antiAlias);
 }
 
 } // namespace tavren

@@ -8,6 +8,7 @@
 #include "dsp/svf.h"
 #include "dsp/tanh4.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -59,45 +60,67 @@ inline FormantBands formantBands(FilterCurves& curves, float cutoffHz,
     return {260.0f + 580.0f * p, 750.0f + 1650.0f * p, rf};
 }
 
-[[gnu::always_inline]] inline Stereo filterTick(FilterState& s, FilterCurves& curves,
-                                                int filterMode, Stereo x, float cutoffSmoothed,
-                                                float resoSmoothed, float diveLink,
-                                                float fs) noexcept {
+// The two sections' coefficients of one sample; which are used depends on the mode.
+struct FilterCoefficients {
+    SvfCoefficients a;
+    SvfCoefficients b;
+};
+
+inline FilterCoefficients filterCoefficients(FilterCurves& curves, int filterMode,
+                                             float cutoffSmoothed, float resoSmoothed,
+                                             float diveLink, float fs) noexcept {
     const float cutoff = filterCutoffHz(curves, cutoffSmoothed, diveLink);
     const float r = filterDamping(resoSmoothed);
+    FilterCoefficients c;
     switch (filterMode) {
     case FilterLp24: {
         const float g = curves.warpMain(cutoff / fs);
-        const SvfCoefficients a = svfCoefficientsFromWarp(g, std::min(r + 0.14f, 0.95f));
-        const SvfCoefficients b = svfCoefficientsFromWarp(g, r);
-        const SvfLanes lpA = svfTick(s.filterSectionA, toLanes(x), a).lp;
-        x = toStereo(svfTick(s.filterSectionB, tanh4(lpA), b).lp);
+        c.a = svfCoefficientsFromWarp(g, std::min(r + 0.14f, 0.95f));
+        c.b = svfCoefficientsFromWarp(g, r);
         break;
     }
-    case FilterBp12: {
-        const SvfCoefficients a =
-            svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), std::min(0.65f * r, 0.65f));
-        x = toStereo(1.35f * svfTick(s.filterSectionA, toLanes(x), a).bp);
+    case FilterBp12:
+        c.a = svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), std::min(0.65f * r, 0.65f));
         break;
-    }
-    case FilterHp12: {
-        const SvfCoefficients a = svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), r);
-        x = toStereo(svfTick(s.filterSectionA, toLanes(x), a).hp);
+    case FilterHp12:
+        c.a = svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), r);
         break;
-    }
     default: { // FilterFormant
         const FormantBands f = formantBands(curves, cutoff, resoSmoothed);
-        const SvfCoefficients a = svfCoefficientsFromWarp(curves.warpMain(f.f1Hz / fs), f.damping);
-        const SvfCoefficients b =
-            svfCoefficientsFromWarp(curves.warpSecond(f.f2Hz / fs), 1.15f * f.damping);
-        const SvfLanes in = toLanes(x);
-        const SvfLanes bpA = svfTick(s.filterSectionA, in, a).bp;
-        const SvfLanes bpB = svfTick(s.filterSectionB, in, b).bp;
-        x = toStereo(0.28f * in + 0.72f * bpA + 0.58f * bpB);
+        c.a = svfCoefficientsFromWarp(curves.warpMain(f.f1Hz / fs), f.damping);
+        c.b = svfCoefficientsFromWarp(curves.warpSecond(f.f2Hz / fs), 1.15f * f.damping);
         break;
     }
     }
-    return x;
+    return c;
+}
+
+inline Stereo filterApply(FilterState& s, int filterMode, Stereo x,
+                          const FilterCoefficients& c) noexcept {
+    switch (filterMode) {
+    case FilterLp24: {
+        const SvfLanes lpA = svfTick(s.filterSectionA, toLanes(x), c.a).lp;
+        return toStereo(svfTick(s.filterSectionB, tanh4(lpA), c.b).lp);
+    }
+    case FilterBp12:
+        return toStereo(1.35f * svfTick(s.filterSectionA, toLanes(x), c.a).bp);
+    case FilterHp12:
+        return toStereo(svfTick(s.filterSectionA, toLanes(x), c.a).hp);
+    default: { // FilterFormant
+        const SvfLanes in = toLanes(x);
+        const SvfLanes bpA = svfTick(s.filterSectionA, in, c.a).bp;
+        const SvfLanes bpB = svfTick(s.filterSectionB, in, c.b).bp;
+        return toStereo(0.28f * in + 0.72f * bpA + 0.58f * bpB);
+    }
+    }
+}
+
+inline Stereo filterTick(FilterState& s, FilterCurves& curves, int filterMode, Stereo x,
+                         float cutoffSmoothed, float resoSmoothed, float diveLink,
+                         float fs) noexcept {
+    return filterApply(
+        s, filterMode, x,
+        filterCoefficients(curves, filterMode, cutoffSmoothed, resoSmoothed, diveLink, fs));
 }
 
 } // namespace tavren

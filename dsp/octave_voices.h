@@ -8,6 +8,7 @@
 #include "dsp/stereo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavren {
 
@@ -90,19 +91,33 @@ struct DiveShifterState {
 
 constexpr float kDiveShiftAtRest = 0.02f; // semitones
 
-inline Stereo diveShift(DiveShifterState& s, Stereo x, float shiftSemitones,
+inline bool diveShiftAtRest(float shiftSemitones) noexcept {
+    return std::fabs(shiftSemitones) <= kDiveShiftAtRest;
+}
+
+// The dive shifter's ratio 2^(shift / 12) for a shift in semitones; 1 at rest, where it is unused.
+inline double diveRatio(DiveShifterState& s, float shiftSemitones) noexcept {
+    if (diveShiftAtRest(shiftSemitones)) return 1.0;
+    return s.ratio(static_cast<double>(shiftSemitones),
+                   [](double st) { return pitchRatio(static_cast<float>(st)); });
+}
+
+// ratio is diveRatio of the same shift.
+inline Stereo diveShift(DiveShifterState& s, Stereo x, float shiftSemitones, double ratio,
                         double window) noexcept {
     s.diveShifter.write(x);
-    const float magnitude = shiftSemitones < 0.0f ? -shiftSemitones : shiftSemitones;
-    if (magnitude <= kDiveShiftAtRest) return x;
-    const double ratio = s.ratio(static_cast<double>(shiftSemitones),
-                                 [](double st) { return pitchRatio(static_cast<float>(st)); });
+    if (diveShiftAtRest(shiftSemitones)) return x;
     const Stereo v = s.diveShifter.shift(ratio, window);
     // The shifted signal fades in over the first half semitone.
-    const float w = std::min(2.0f * magnitude, 1.0f);
+    const float w = std::min(2.0f * std::fabs(shiftSemitones), 1.0f);
     x[0] += (v[0] - x[0]) * w;
     x[1] += (v[1] - x[1]) * w;
     return x;
+}
+
+inline Stereo diveShift(DiveShifterState& s, Stereo x, float shiftSemitones,
+                        double window) noexcept {
+    return diveShift(s, x, shiftSemitones, diveRatio(s, shiftSemitones), window);
 }
 
 } // namespace tavren

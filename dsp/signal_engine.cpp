@@ -2,6 +2,7 @@
 
 #include "dsp/denormal_scope.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavren {
@@ -95,23 +96,50 @@ void SignalEngine::processBlock(const float* const* inputs, float* const* output
     }
 
     const BlockConstants c = blockConstants(params, tempoBpm, bypass);
-    const float fs = c.fs;
     // Both exchanges always happen, so neither request can linger into a later block.
     const bool editorRequest = editorDiveRequest.exchange(0, std::memory_order_relaxed) != 0;
     const bool midiRequest = midiDiveRequest.exchange(0, std::memory_order_relaxed) != 0;
     diveBlockStart(diveControl, c.dive, editorRequest, midiRequest);
 
-    float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
-    DiveFrame diveFrame;
-    float rateHz = 0.0f;
-    QuantiserGrid grid;
+    BlockPeaks peaks;
+    for (std::int32_t first = 0; first < frames; first += kChunkFrames) {
+        const std::int32_t count = std::min(kChunkFrames, frames - first);
+        processChunk(in0 + first, in1 + first, out0 + first, out1 + first, count, params, c, peaks);
+    }
 
-    for (std::int32_t n = 0; n < frames; ++n) {
-        // 1. Input: the dry pair, read whole before anything is written (in-place buffers).
-        const Stereo dry{drySample(in0[n]), drySample(in1[n])};
-        raisePeak(peakInL, dry[0]);
-        raisePeak(peakInR, dry[1]);
+    const FrameValues& last = chunk_[static_cast<std::size_t>((frames - 1) % kChunkFrames)];
+    analysis.peakInL.store(peaks.inL, std::memory_order_relaxed);
+    analysis.peakInR.store(peaks.inR, std::memory_order_relaxed);
+    analysis.peakOutL.store(peaks.outL, std::memory_order_relaxed);
+    analysis.peakOutR.store(peaks.outR, std::memory_order_relaxed);
+    analysis.diveDepthShown.store(last.dive.diveDepth, std::memory_order_relaxed);
+    analysis.diveShiftShown.store(last.dive.diveShift, std::memory_order_relaxed);
+    analysis.effectiveRateShown.store(last.rateHz, std::memory_order_relaxed);
+    analysis.quantBitsShown.store(last.grid.bits, std::memory_order_relaxed);
+    analysis.gateOpenShown.store(gate.gateOpen ? 1 : 0, std::memory_order_relaxed);
+}
 
+// Every frame goes through the 16 steps in their order. A step reads only its own state and
+// what the earlier steps made of the same frame, so running one step (or a few) over all frames
+// of the chunk before the next changes no value. It does let the processor overlap the
+// neighbouring frames' evaluations of the same curve, which the per-frame order chains one
+// behind the other.
+void SignalEngine::processChunk(const float* in0, const float* in1, float* out0, float* out1,
+                                std::int32_t count, const ParamValues& params,
+                                const BlockConstants& c, BlockPeaks& peaks) noexcept {
+    const float fs = c.fs;
+    FrameValues* const frame = chunk_.data();
+
+    // 1. Input: the dry pair, read whole before anything is written (in-place buffers).
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Stereo dry{drySample(in0[i]), drySample(in1[i])};
+        frame[i].dry = dry;
+        raisePeak(peaks.inL, dry[0]);
+        raisePeak(peaks.inR, dry[1]);
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
         // 2. Smoothing, targets read at every sample.
         smoothParams(smoothed,
                      {readParam(params, Drive), readParam(params, PreTone), readParam(params, Bits),
@@ -119,57 +147,80 @@ void SignalEngine::processBlock(const float* const* inputs, float* const* output
                       readParam(params, Reso), readParam(params, Mix), c.outputGainTarget,
                       c.bypassTarget},
                      c.smoothing);
-
-        // 3. Sub keep low band of the dry input.
-        const SubKeepLow lowBand = subKeepLowBand(subKeep, dry, c.subKeep);
-        // 4. Gate detector.
-        gateDetect(gate, dry, c.gate);
+        f.smoothed = smoothed;
         // 5. Automatic dive trigger.
-        diveAutoTrigger(diveControl, dry, c.dive);
+        diveAutoTrigger(diveControl, f.dry, c.dive);
         // 6. Dive envelope, depth and shift.
-        diveFrame = diveEnvelopeTick(diveControl, c.dive, smoothed.diveAmountSmoothed);
-        // 7. Gate gain.
-        Stereo x = gateApply(gate, dry);
-        // 8. Pre-tone.
-        x = tavren::preTone(preTone, x, smoothed.preToneSmoothed, c.preTone);
-        // 9. Drive.
-        x = tavren::drive(drive, curves_.drive, table_, x, smoothed.driveSmoothed, c.drive);
-        // 10. Octave voices.
-        x = octaveVoices(octave, x, gate.gateEnvelope, c.octave);
-        // 11. Dive pitch shifter.
-        x = diveShift(dive, x, diveFrame.diveShift, c.octave.window);
-        // 12. Crush rate, anti-alias pre-filter, sample-rate reducer, quantiser.
-        rateHz = crushRateHz(curves_.crushRate, smoothed.rateSmoothed, diveFrame.diveLink, fs);
-        x = antiAliasFilter(antiAlias, curves_.antiAlias, x, c.antiAlias, rateHz, fs);
-        x = sampleRateReducer(reducer, noise, x, rateHz, c.jitter, fs);
-        grid = quantiserGrid(curves_.quantiser, smoothed.bitsSmoothed);
-        x = crushQuantiser(c.crushMode, x, grid, curves_.quantiser);
-        // 13. Filter.
-        x = filterTick(filter, curves_.filter, c.filterMode, x, smoothed.cutoffSmoothed,
-                       smoothed.resoSmoothed, diveFrame.diveLink, fs);
-        // 14. Sub keep applied.
-        x = subKeepApply(x, lowBand, c.subKeep);
-        // 15. Output stage.
-        const Stereo out = outputStage(
-            output, table_, x, dry,
-            {smoothed.mixSmoothed, smoothed.outputGainSmoothed, smoothed.activeSmoothed}, c.output);
-        // 16. Output, peaks, scope.
-        out0[n] = out[0];
-        out1[n] = out[1];
-        raisePeak(peakOutL, out[0]);
-        raisePeak(peakOutR, out[1]);
-        pushScope(analysis, (dry[0] + dry[1]) * 0.5f, (out[0] + out[1]) * 0.5f);
+        f.dive = diveEnvelopeTick(diveControl, c.dive, smoothed.diveAmountSmoothed);
     }
 
-    analysis.peakInL.store(peakInL, std::memory_order_relaxed);
-    analysis.peakInR.store(peakInR, std::memory_order_relaxed);
-    analysis.peakOutL.store(peakOutL, std::memory_order_relaxed);
-    analysis.peakOutR.store(peakOutR, std::memory_order_relaxed);
-    analysis.diveDepthShown.store(diveFrame.diveDepth, std::memory_order_relaxed);
-    analysis.diveShiftShown.store(diveFrame.diveShift, std::memory_order_relaxed);
-    analysis.effectiveRateShown.store(rateHz, std::memory_order_relaxed);
-    analysis.quantBitsShown.store(grid.bits, std::memory_order_relaxed);
-    analysis.gateOpenShown.store(gate.gateOpen ? 1 : 0, std::memory_order_relaxed);
+    // The curves of steps 11 to 13, which follow the smoothed parameters and the dive.
+    for (std::int32_t i = 0; i < count; ++i)
+        frame[i].diveRatio = diveRatio(dive, frame[i].dive.diveShift);
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.rateHz = crushRateHz(curves_.crushRate, f.smoothed.rateSmoothed, f.dive.diveLink, fs);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.antiAlias = antiAliasCoefficients(curves_.antiAlias, c.antiAlias, f.rateHz, fs);
+        f.grid = quantiserGrid(curves_.quantiser, f.smoothed.bitsSmoothed);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.filter = filterCoefficients(curves_.filter, c.filterMode, f.smoothed.cutoffSmoothed,
+                                      f.smoothed.resoSmoothed, f.dive.diveLink, fs);
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        // 3. Sub keep low band of the dry input.
+        f.lowBand = subKeepLowBand(subKeep, f.dry, c.subKeep);
+        // 4. Gate detector.
+        gateDetect(gate, f.dry, c.gate);
+        f.gateEnvelope = gate.gateEnvelope;
+        // 7. Gate gain.
+        const Stereo x = gateApply(gate, f.dry);
+        // 8. Pre-tone.
+        f.x = tavren::preTone(preTone, x, f.smoothed.preToneSmoothed, c.preTone);
+    }
+    // 9. Drive.
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.x = tavren::drive(drive, curves_.drive, table_, f.x, f.smoothed.driveSmoothed, c.drive);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        // 10. Octave voices.
+        const Stereo x = octaveVoices(octave, f.x, f.gateEnvelope, c.octave);
+        // 11. Dive pitch shifter.
+        f.x = diveShift(dive, x, f.dive.diveShift, f.diveRatio, c.octave.window);
+    }
+    // 12. Anti-alias pre-filter, sample-rate reducer, quantiser.
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        Stereo x = antiAliasApply(antiAlias, f.x, f.antiAlias, c.antiAlias);
+        x = sampleRateReducer(reducer, noise, x, f.rateHz, c.jitter, fs);
+        f.x = crushQuantiser(c.crushMode, x, f.grid, curves_.quantiser);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const FrameValues& f = frame[i];
+        const SmoothedParams& sm = f.smoothed;
+        // 13. Filter.
+        Stereo x = filterApply(filter, c.filterMode, f.x, f.filter);
+        // 14. Sub keep applied.
+        x = subKeepApply(x, f.lowBand, c.subKeep);
+        // 15. Output stage.
+        const Stereo out =
+            outputStage(output, table_, x, f.dry,
+                        {sm.mixSmoothed, sm.outputGainSmoothed, sm.activeSmoothed}, c.output);
+        // 16. Output, peaks, scope.
+        out0[i] = out[0];
+        out1[i] = out[1];
+        raisePeak(peaks.outL, out[0]);
+        raisePeak(peaks.outR, out[1]);
+        pushScope(analysis, (f.dry[0] + f.dry[1]) * 0.5f, (out[0] + out[1]) * 0.5f);
+    }
 }
 
 } // namespace tavren

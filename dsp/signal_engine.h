@@ -19,6 +19,7 @@
 #include "dsp/smoothers.h"
 #include "dsp/sub_keep.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -99,8 +100,33 @@ private:
         FilterCurves filter;
     };
 
+    // What the steps of one frame hand to the later steps of the same frame.
+    struct FrameValues {
+        Stereo dry;
+        SmoothedParams smoothed;
+        DiveFrame dive;
+        double diveRatio;
+        float rateHz;
+        AntiAliasCoefficients antiAlias;
+        QuantiserGrid grid;
+        FilterCoefficients filter;
+        SubKeepLow lowBand;
+        float gateEnvelope;
+        Stereo x; // the audio as the last step left it
+    };
+    static constexpr std::int32_t kChunkFrames = 32;
+
+    struct BlockPeaks {
+        float inL = 0.0f, inR = 0.0f, outL = 0.0f, outR = 0.0f;
+    };
+
+    void processChunk(const float* in0, const float* in1, float* out0, float* out1,
+                      std::int32_t count, const ParamValues& params, const BlockConstants& c,
+                      BlockPeaks& peaks) noexcept;
+
     const LogCoshTable& table_;
     Curves curves_;
+    std::array<FrameValues, kChunkFrames> chunk_{};
 };
 
 } // namespace tavren
