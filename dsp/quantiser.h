@@ -51,9 +51,10 @@ inline float clampSymmetric(float x, float limit) noexcept {
     return x < -limit ? -limit : (x > limit ? limit : x);
 }
 
-// std::round, which rounds halves away from zero as the grid wants, without the library call:
-// below 2^23 the truncation and the distance to it are exact, and from there on every float is
-// whole already (NaN and infinities come back as they are).
+// Rounds halves away from zero, as the grid wants, without a library call: below 2^23 the
+// truncation and the distance to it are exact, and from there on every float is whole already
+// (NaN and infinities come back as they are). The same bits as glibc's roundf for every float;
+// some C libraries' roundf take 0.49999997 up to 1.
 inline float roundHalfAway(float x) noexcept {
     const float a = std::fabs(x);
     if (!(a < 8388608.0f)) return x;

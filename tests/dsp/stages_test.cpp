@@ -254,9 +254,16 @@ TEST(Reducer, JitterVariesTheHoldPeriodPerChannelAroundTheSameMean) {
 
 // --- Quantiser ---------------------------------------------------------------------------------
 
-// The grid's rounding is std::round's to the bit: the halves, the signs of zero, the last
-// fractional floats below 2^23, the whole ones above, and a spread of bit patterns.
-TEST(Quantiser, RoundingIsTheLibraryRoundBitForBit) {
+// The grid rounds halves away from zero, to the bit: the halves, the signs of zero, the last
+// fractional floats below 2^23, the whole ones above, and a spread of bit patterns. The
+// reference rounds in double, where |x| + 0.5 is exact for every float. (Not every C library's
+// roundf gets 0.49999997 right; the one under Windows rounds it up to 1.)
+TEST(Quantiser, RoundingIsHalfAwayFromZeroBitForBit) {
+    const auto reference = [](float x) {
+        if (!std::isfinite(x)) return x;
+        const double whole = std::floor(std::fabs(static_cast<double>(x)) + 0.5);
+        return std::copysign(static_cast<float>(whole), x);
+    };
     std::vector<float> inputs{0.0f,       -0.0f,       0.5f,         -0.5f,      1.5f,
                               -2.5f,      0.49999997f, -0.49999997f, 8388607.5f, -8388607.5f,
                               8388608.0f, 16777217.0f, 1e30f,        -1e-40f,    1e-45f,
@@ -269,8 +276,9 @@ TEST(Quantiser, RoundingIsTheLibraryRoundBitForBit) {
     }
     for (const float x : inputs)
         ASSERT_EQ(std::bit_cast<std::uint32_t>(roundHalfAway(x)),
-                  std::bit_cast<std::uint32_t>(std::round(x)))
+                  std::bit_cast<std::uint32_t>(reference(x)))
             << "x = " << x;
+    EXPECT_EQ(roundHalfAway(0.49999997f), 0.0f);
 }
 
 TEST(Quantiser, OneBitLevelSetsPerCurve) {
