@@ -59,9 +59,15 @@ DemoSignal::DemoSignal(double sampleRate)
     : sampleRate_(sampleRate), framesPerStep_(sampleRate * 60.0 / kDemoTempoBpm / 4.0) {
     snareBody_.coeff = onePoleCoeff(1200.0, sampleRate);
     hatLow_.coeff = onePoleCoeff(7000.0, sampleRate);
-    kickBody_ = decay(0.28);
-    kickSweep_ = decay(0.035);
     kickDuck_ = decay(0.09);
+    // Every kick is the same 0.6 s at its own velocity, so it is drawn once. The pitch falls
+    // from about 165 Hz to 45 Hz; the phase is the integral of that sweep.
+    kickShape_.resize(static_cast<std::size_t>(0.6 * sampleRate) + 1);
+    for (std::size_t n = 0; n < kickShape_.size(); ++n) {
+        const double t = static_cast<double>(n) / sampleRate;
+        const double phase = kTwoPi * (45.0 * t + 120.0 * 0.035 * (1.0 - std::exp(-t / 0.035)));
+        kickShape_[n] = static_cast<float>(0.9 * std::sin(phase) * std::exp(-t / 0.28));
+    }
     snareTone_ = decay(0.05);
     snareRattle_ = decay(0.11);
     snareSine_.setStep(190.0 / sampleRate);
@@ -74,8 +80,9 @@ DemoSignal::Decay DemoSignal::decay(double tau) const noexcept {
 void DemoSignal::startStep(std::int64_t step) noexcept {
     const int at = static_cast<int>(step % kPatternSteps);
     if (const float v = velocityOf(kKickPattern[at]); v > 0.0f) {
-        kick_ = {0.0, v};
-        kickBody_.value = kickSweep_.value = kickDuck_.value = 1.0;
+        kickVelocity_ = v;
+        kickFrame_ = 0;
+        kickDuck_.value = 1.0;
     }
     if (const float v = velocityOf(kSnarePattern[at]); v > 0.0f) {
         snare_ = {0.0, v};
@@ -103,13 +110,8 @@ float DemoSignal::noise() noexcept {
 }
 
 float DemoSignal::kick() noexcept {
-    const double t = kick_.age;
-    const double body = kickBody_.next();
-    const double sweep = kickSweep_.next();
-    if (t > 0.6) return 0.0f;
-    // The pitch falls from about 165 Hz to 45 Hz; the phase is the integral of that sweep.
-    const double phase = kTwoPi * (45.0 * t + 120.0 * 0.035 * (1.0 - sweep));
-    return static_cast<float>(0.9 * kick_.velocity * std::sin(phase) * body);
+    const std::size_t at = kickFrame_++;
+    return at < kickShape_.size() ? kickVelocity_ * kickShape_[at] : 0.0f;
 }
 
 float DemoSignal::snare(float white) noexcept {
@@ -160,7 +162,7 @@ void DemoSignal::fill(float* left, float* right, int frames) noexcept {
         if (wobblePhase_ >= 1.0) wobblePhase_ -= 1.0;
 
         // The bass ducks under each kick so the low end stays readable.
-        const auto duck = static_cast<float>(1.0 - 0.6 * kick_.velocity * kickDuck_.next());
+        const auto duck = static_cast<float>(1.0 - 0.6 * kickVelocity_ * kickDuck_.next());
         const float bassL = duck * (0.3f * reese[0] + 0.12f * reese[1] + sub);
         const float bassR = duck * (0.12f * reese[0] + 0.3f * reese[1] + sub);
 
@@ -170,7 +172,6 @@ void DemoSignal::fill(float* left, float* right, int frames) noexcept {
         left[n] = shaped[0];
         right[n] = shaped[1];
 
-        kick_.age += dt;
         snare_.age += dt;
         hat_.age += dt;
     }

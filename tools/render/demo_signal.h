@@ -3,7 +3,9 @@
 // The same sample rate always gives the same samples.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tavren::render {
 
@@ -69,8 +71,11 @@ private:
     std::int64_t step_ = -1;
     std::uint32_t noiseState_ = 0x2545F491u;
 
-    Voice kick_, snare_, hat_;
-    Decay kickBody_, kickSweep_, kickDuck_, snareTone_, snareRattle_, hatBody_;
+    Voice snare_, hat_;
+    float kickVelocity_ = 0.0f;
+    Decay kickDuck_, snareTone_, snareRattle_, hatBody_;
+    std::vector<float> kickShape_;
+    std::size_t kickFrame_ = 0;
     Rotor snareSine_;
     bool hatOpen_ = false;
     float hatPan_ = 0.0f;
