@@ -100,7 +100,7 @@ protected:
         fs::remove(vaultFile());
         x = std::make_unique<test::XTestHost>();
         ASSERT_TRUE(x->connected());
-        x->createParent(1140, 680);
+        makeParent();
         plugin = std::make_unique<host::HostedPlugin>(pluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
         plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
@@ -122,6 +122,8 @@ protected:
         x.reset();
     }
     virtual std::string pluginPath() { return host::defaultPluginPath(); }
+    // The host's window for the editor: a top-level window of the editor's size.
+    virtual void makeParent() { x->createParent(1140, 680); }
 
     // A few host idle rounds: the input the server has queued is handled and painted.
     void idle(int rounds = 4) {
@@ -246,6 +248,27 @@ TEST_F(EditorInputTest, WheelStepsClampAndPassesOnOffTheKnobs) {
     click(kEmptyX, kEmptyY, 4);
     EXPECT_TRUE(automation().empty());
     EXPECT_FALSE(fs::exists(vaultFile()));
+}
+
+// A notch the editor has no use for goes on to the host's window, press and release, where the
+// host would scroll; the editor's own notches and its clicks stay with it.
+TEST_F(EditorInputTest, AWheelNotchOffTheKnobsReachesTheHostWindow) {
+    x->watchParentButtons();
+    x->parentButtons();
+    click(kEmptyX, kEmptyY, 5);
+    const std::vector<test::XTestHost::ButtonSeen> seen = x->parentButtons();
+    ASSERT_EQ(seen.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(seen[i].button, 5u);
+        EXPECT_EQ(seen[i].press, i == 0);
+        EXPECT_TRUE(seen[i].sent);
+        EXPECT_EQ(seen[i].x, kEmptyX); // the editor sits at the parent's corner
+        EXPECT_EQ(seen[i].y, kEmptyY);
+        EXPECT_EQ(seen[i].subwindow, x->child().id);
+    }
+    click(kDriveX, kDriveY, 4);
+    click(kEmptyX, kEmptyY);
+    EXPECT_TRUE(x->parentButtons().empty());
 }
 
 TEST_F(EditorInputTest, RightClickAndDoubleClickResetAKnobToProgramZero) {
@@ -491,6 +514,21 @@ TEST_F(EditorInputTest, HidingTheHostWindowUnmapsASmallFrame) {
     ASSERT_TRUE(x->parentMapped());
     click(1118, 24);
     EXPECT_FALSE(x->parentMapped());
+}
+
+// A host whose top-level window is much larger than the editor holds it in a frame of its own:
+// the lamp hides that frame and leaves the host's window alone.
+class EditorInFrameTest : public EditorInputTest {
+protected:
+    void makeParent() override { x->createFramedParent(1600, 1000, 1140, 680); }
+};
+
+TEST_F(EditorInFrameTest, HidingInALargeHostWindowUnmapsOnlyTheFrame) {
+    ASSERT_TRUE(x->parentMapped());
+    ASSERT_TRUE(x->topLevelMapped());
+    click(1118, 24);
+    EXPECT_FALSE(x->parentMapped());
+    EXPECT_TRUE(x->topLevelMapped());
 }
 
 #ifdef TAVREN_HOOKS_PLUGIN

@@ -153,12 +153,33 @@ void* XTestHost::createParent(int width, int height) {
     return parent();
 }
 
+void* XTestHost::createFramedParent(int topWidth, int topHeight, int width, int height) {
+    Display* d = dpy(display_);
+    topLevel_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(topWidth),
+                                    static_cast<unsigned>(topHeight), 0, 0, 0);
+    parent_ = XCreateSimpleWindow(d, topLevel_, 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, 0, 0);
+    XMapWindow(d, parent_);
+    XMapWindow(d, topLevel_);
+    XSync(d, False);
+    return parent();
+}
+
 void XTestHost::destroyParent() {
     if (parent_ == 0) return;
-    XDestroyWindow(dpy(display_), parent_);
+    // A frame goes with its top-level window.
+    XDestroyWindow(dpy(display_), topLevel_ != 0 ? topLevel_ : parent_);
     XSync(dpy(display_), False);
     parent_ = 0;
+    topLevel_ = 0;
     damage_ = 0; // went with the window
+}
+
+bool XTestHost::topLevelMapped() {
+    XWindowAttributes attributes{};
+    if (topLevel_ == 0 || XGetWindowAttributes(dpy(display_), topLevel_, &attributes) == 0)
+        return false;
+    return attributes.map_state != IsUnmapped;
 }
 
 void* XTestHost::parent() const {
@@ -291,18 +312,38 @@ void XTestHost::settle() {
     XSync(dpy(display_), False);
 }
 
-long long XTestHost::drawnArea() {
+// Takes what the server queued for the host: damage into the drawn area, the parent's buttons
+// into their list.
+void XTestHost::drainEvents() {
     Display* d = dpy(display_);
     settle();
     while (XPending(d) > 0) {
         XEvent e;
         XNextEvent(d, &e);
-        if (e.type == damageEvent_ + XDamageNotify) {
+        if (damageEvent_ != 0 && e.type == damageEvent_ + XDamageNotify) {
             const auto* n = reinterpret_cast<XDamageNotifyEvent*>(&e);
             drawn_ += static_cast<long long>(n->area.width) * n->area.height;
+        } else if ((e.type == ButtonPress || e.type == ButtonRelease) &&
+                   e.xbutton.window == parent_) {
+            buttons_.push_back({e.xbutton.button, e.type == ButtonPress, e.xbutton.x, e.xbutton.y,
+                                e.xbutton.send_event != 0, e.xbutton.subwindow});
         }
     }
+}
+
+long long XTestHost::drawnArea() {
+    drainEvents();
     return std::exchange(drawn_, 0);
+}
+
+void XTestHost::watchParentButtons() {
+    XSelectInput(dpy(display_), parent_, ButtonPressMask | ButtonReleaseMask);
+    XSync(dpy(display_), False);
+}
+
+std::vector<XTestHost::ButtonSeen> XTestHost::parentButtons() {
+    drainEvents();
+    return std::exchange(buttons_, {});
 }
 
 void XTestHost::movePointer(int x, int y) {

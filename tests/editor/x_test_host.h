@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavren::test {
 
@@ -38,8 +38,14 @@ public:
     bool stopServer();
     // A new mapped top-level window of the size, the parent the plug-in gets.
     void* createParent(int width, int height);
+    // A mapped top-level window of the first size holding, at its top-left corner, a mapped
+    // frame window of the second: the frame is the parent the plug-in gets, as in hosts that
+    // put their own frame between the plug-in and the top-level window.
+    void* createFramedParent(int topWidth, int topHeight, int width, int height);
     void destroyParent();
     void* parent() const;
+    // Whether the top-level window of createFramedParent is mapped.
+    bool topLevelMapped();
 
     // Children of the parent window as the server knows them now.
     int childCount();
@@ -77,6 +83,19 @@ public:
     // Whether the parent window is mapped (the plug-in may hide it).
     bool parentMapped();
 
+    // A button event that reached the parent window.
+    struct ButtonSeen {
+        unsigned button = 0;
+        bool press = false;
+        int x = 0, y = 0;  // in parent pixels
+        bool sent = false; // came by XSendEvent rather than from the server's pointer
+        unsigned long subwindow = 0;
+    };
+    // Starts receiving the button presses and releases that reach the parent window.
+    void watchParentButtons();
+    // What reached the parent since the last call, once the server has settled.
+    std::vector<ButtonSeen> parentButtons();
+
     // Runs idle (one host idle round) until something is drawn into the child, for at most
     // about three seconds: the first frame follows the first exposure, which a busy server may
     // deliver late. Returns the area drawn, as drawnArea().
@@ -91,7 +110,11 @@ public:
 
 private:
     void* display_ = nullptr;
+    void drainEvents();
+
     unsigned long parent_ = 0;
+    unsigned long topLevel_ = 0; // the window holding parent_, when it is a frame
+    std::vector<ButtonSeen> buttons_;
     unsigned long damage_ = 0;
     int damageEvent_ = 0;
     long long drawn_ = 0;
