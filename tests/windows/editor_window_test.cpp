@@ -131,6 +131,37 @@ TEST_F(Win32EditorTest, OpensOnceAsARoundedChildWithItsClassAndTitle) {
     plugin->dispatch(vst::effEditClose);
 }
 
+// The hide lamp: a top-level window hardly larger than the editor is the host's frame around it
+// and is hidden whole; inside a large host window only the frame holding the editor goes.
+TEST_F(Win32EditorTest, TheHideLampHidesASmallHostWindowOrOnlyTheFrame) {
+    struct Case {
+        int topWidth, topHeight;
+        bool topHidden;
+    };
+    for (const Case c : {Case{kWidth + 40, kHeight + 40, true}, Case{1700, 1100, false}}) {
+        const HWND top = CreateWindowExW(0, L"TavrenTestHostFrame", L"top", WS_POPUP | WS_VISIBLE,
+                                         0, 0, c.topWidth, c.topHeight, nullptr, nullptr,
+                                         GetModuleHandleW(nullptr), nullptr);
+        const HWND frame =
+            CreateWindowExW(0, L"TavrenTestHostFrame", L"frame", WS_CHILD | WS_VISIBLE, 0, 0,
+                            kWidth, kHeight, top, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, frame), 1);
+        const HWND child = FindWindowExW(frame, nullptr, L"TavrenGrindV10Editor", nullptr);
+        ASSERT_NE(child, nullptr);
+        runFor(50ms);
+        PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1118, 24));
+        PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(1118, 24));
+        runFor(100ms);
+        const auto shown = [](HWND w) { return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+        EXPECT_EQ(shown(top), !c.topHidden) << c.topWidth;
+        EXPECT_EQ(shown(frame), c.topHidden) << c.topWidth;
+        EXPECT_TRUE(shown(child));
+        plugin->dispatch(vst::effEditClose);
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(Win32EditorTest, ShowsTheComposedBackground) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
     const HWND child = editor();
