@@ -8,9 +8,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tavren::test {
@@ -160,6 +162,64 @@ TEST_F(Win32EditorTest, TheHideLampHidesASmallHostWindowOrOnlyTheFrame) {
         plugin->dispatch(vst::effEditClose);
         DestroyWindow(top);
     }
+}
+
+// The program menu runs its own message loop inside the click that opened it: a row clicked in
+// it loads that program and tells the host every value, Escape closes it without a choice, and
+// it opens under the name button (client 348, 39).
+TEST_F(Win32EditorTest, TheProgramMenuChoosesARowOrClosesOnEscape) {
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+    const HWND child = editor();
+    ASSERT_NE(child, nullptr);
+    runFor(50ms);
+    struct Case {
+        int row; // -1: Escape
+        int expectedProgram;
+    };
+    for (const Case c : {Case{6, 6}, Case{-1, 6}}) {
+        plugin->requests.clear();
+        RECT shownAt{};
+        std::atomic<bool> found{false};
+        std::atomic<bool> closedByItself{false};
+        std::thread chooser([&] {
+            HWND menu = nullptr;
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (menu == nullptr && std::chrono::steady_clock::now() < end) {
+                menu = FindWindowW(L"TavrenGrindProgramMenuCls", nullptr);
+                if (menu == nullptr) Sleep(5);
+            }
+            if (menu == nullptr) return;
+            GetWindowRect(menu, &shownAt);
+            found = true;
+            if (c.row >= 0)
+                PostMessageW(menu, WM_LBUTTONUP, 0, MAKELPARAM(40, 3 + c.row * 18 + 9));
+            else
+                PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            // A menu that ignored that would hold the test forever: a lost capture ends it.
+            const auto closeBy = std::chrono::steady_clock::now() + 3s;
+            while (IsWindow(menu) && std::chrono::steady_clock::now() < closeBy)
+                Sleep(5);
+            closedByItself = !IsWindow(menu);
+            if (!closedByItself) PostMessageW(menu, WM_CAPTURECHANGED, 0, 0);
+        });
+        PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(460, 24));
+        PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(460, 24));
+        runFor(100ms); // the click's dispatch returns only when the menu has closed
+        chooser.join();
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(closedByItself);
+        POINT anchor{348, 39};
+        ClientToScreen(child, &anchor);
+        EXPECT_EQ(shownAt.left, anchor.x);
+        EXPECT_EQ(shownAt.top, anchor.y);
+        EXPECT_EQ(FindWindowW(L"TavrenGrindProgramMenuCls", nullptr), nullptr) << "closed";
+        EXPECT_EQ(plugin->dispatch(vst::effGetProgram), c.expectedProgram);
+        int automated = 0;
+        for (const auto& r : plugin->requests)
+            automated += r.opcode == vst::audioMasterAutomate ? 1 : 0;
+        EXPECT_EQ(automated, c.row >= 0 ? 26 : 0);
+    }
+    plugin->dispatch(vst::effEditClose);
 }
 
 TEST_F(Win32EditorTest, ShowsTheComposedBackground) {
