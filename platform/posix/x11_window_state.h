@@ -1,0 +1,65 @@
+// What the Xlib window files share: the window's record and the services each file gives the
+// others. Private to platform/posix/.
+#pragma once
+
+#include "platform/window.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+namespace tavren::window {
+
+struct Window {
+    Display* display = nullptr;
+    ::Window id = 0;
+    Visual* visual = nullptr;
+    Colormap colormap = 0; // own colormap, 0 when the default one is used
+    GC gc = nullptr;
+    int width = 0;
+    int height = 0;
+    Options options;
+    EventHandler handler = nullptr;
+    void* context = nullptr;
+
+    bool alive = true;
+    bool broken = false; // the display connection failed
+    bool destroyDelivered = false;
+    bool dirty = false;
+    gfx::RectI exposed; // union of exposed areas since the last paint; empty when none
+    std::uint64_t lastTimerMs = 0;
+    bool grabbed = false;
+    std::uint64_t lastClickMs = 0;
+    int lastClickX = 0;
+    int lastClickY = 0;
+    bool lastClickWasDouble = false;
+    bool wheelPassedOn = false; // the last wheel press went to the parent; so does its release
+    bool inPopup = false;       // a popup menu's modal loop runs: input is not delivered
+};
+
+namespace x11_detail {
+
+// x11_errors.cpp
+void registerDisplay(Display* display);
+void unregisterDisplay(Display* display);
+int syncErrors(Display* display);
+void onIoErrorExit(Display*, void* window);
+
+// x11_keys.cpp
+int virtualKey(KeySym sym);
+
+// x11_events.cpp
+bool deliver(Window* w, const Event& e);
+void deliverDestroy(Window* w);
+void translate(Window* w, XEvent& xe);
+bool deliverTimerAndPaint(Window* w);
+bool isInput(int type);
+
+// window_x11.cpp
+void applyShape(Window* w);
+void putLayer(Display* display, ::Window id, GC gc, Visual* visual, const gfx::Layer& layer,
+              gfx::RectI area);
+
+} // namespace x11_detail
+
+} // namespace tavren::window

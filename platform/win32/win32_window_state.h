@@ -1,0 +1,30 @@
+// What the Win32 window files share: the window's record and the module the window classes
+// belong to. Private to platform/win32/.
+#pragma once
+
+#include "platform/win32/gfx_gdiplus.h"
+#include "platform/window.h"
+
+#include <string>
+
+namespace tavren::window {
+
+struct Window {
+    HWND hwnd = nullptr;
+    EventHandler handler = nullptr;
+    void* context = nullptr;
+    std::wstring className;
+    int cornerDiameter = 0;
+    bool destroyDelivered = false;
+    HDC paintDc = nullptr;     // the target while a paint is being handled
+    wchar_t highSurrogate = 0; // the first half of a character typed in two messages
+};
+
+namespace win32_detail {
+
+// The module this code is in (the plug-in's DLL), which owns the window classes it registers.
+HINSTANCE ownModule();
+
+} // namespace win32_detail
+
+} // namespace tavren::window
