@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 namespace tavren::render {
@@ -42,8 +46,14 @@ OutputFormat outputFormatFor(const std::string& path) {
 AudioFileReader::AudioFileReader(const std::string& path) : path_(path) {
     std::error_code error;
     if (!fs::exists(path, error)) throw RenderError("cannot read " + path + ": no such file");
-    if (fs::is_directory(path, error))
-        throw RenderError("cannot read " + path + ": it is a folder");
+    // A pipe or a device would block the open until something writes to it, and has no
+    // length to plan the render by; status() looks without opening.
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) throw RenderError("cannot read " + path + ": it is a folder");
+    if (!fs::is_regular_file(status))
+        throw RenderError("cannot read " + path +
+                          ": not a regular file (a pipe or a device); give a WAV, FLAC or AIFF "
+                          "file");
     SF_INFO info{};
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (file_ == nullptr) throw RenderError("cannot read " + path + ": " + libraryMessage(nullptr));
@@ -77,29 +87,81 @@ int AudioFileReader::read(float* left, float* right, int frames) {
     return n;
 }
 
-AudioFileWriter::AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate)
-    : path_(path), partialPath_(path + ".part") {
+std::uint64_t wavFileBytes(std::int64_t frames) {
+    // RIFF, fmt, fact, PAD and data chunk headers, as libsndfile writes them for float.
+    constexpr std::uint64_t kHeaderBytes = 88;
+    return kHeaderBytes + static_cast<std::uint64_t>(frames) * 2 * sizeof(float);
+}
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return !b.empty() && fs::equivalent(a, b, error);
+}
+
+// Creates a file of a name nobody has used in folder and returns its path. The name is only
+// taken when the file could be created anew ("x" mode), so an existing file, the input for one,
+// is never opened for writing by mistake.
+std::string createTemporaryFile(const fs::path& folder, const std::string& destination) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string stem = "." + fs::path(destination).filename().string() + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char tag[16];
+        std::snprintf(tag, sizeof(tag), "%08llx",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
+        const std::string path = (folder / (stem + tag + ".tmp")).string();
+        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
+            std::fclose(file);
+            return path;
+        }
+        if (errno != EEXIST)
+            throw RenderError("cannot write " + destination + ": " + std::strerror(errno));
+    }
+    throw RenderError("cannot write " + destination + ": no free temporary name in its folder");
+}
+
+} // namespace
+
+AudioFileWriter::AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate,
+                                 std::int64_t frames, const std::string& keepIntact)
+    : path_(path) {
     if (path.empty()) return;
+    if (sameFile(path, keepIntact))
+        throw RenderError("the output " + path + " would overwrite the input");
     const fs::path folder = fs::path(path).parent_path();
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder, error))
         throw RenderError("cannot write " + path + ": there is no folder " + folder.string());
+    partialPath_ = createTemporaryFile(folder.empty() ? fs::path(".") : folder, path);
+    if (sameFile(partialPath_, keepIntact)) {
+        partialPath_.clear(); // not ours to remove
+        throw RenderError("cannot write " + path + ": its temporary file would be the input");
+    }
     SF_INFO info{};
     info.samplerate = static_cast<int>(sampleRate + 0.5);
     info.channels = 2;
     // WAV keeps the float samples as they are, peaks above full scale included; FLAC stores
     // integers, so it gets 24 bits and clips instead of wrapping.
-    info.format = format == OutputFormat::Wav ? (SF_FORMAT_WAV | SF_FORMAT_FLOAT)
-                                              : (SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    rf64_ = format == OutputFormat::Wav && wavFileBytes(frames) > kRf64AboveBytes;
+    info.format = format == OutputFormat::Flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24)
+                  : rf64_                      ? (SF_FORMAT_RF64 | SF_FORMAT_FLOAT)
+                                               : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     file_ = sf_open(partialPath_.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr)
-        throw RenderError("cannot write " + path + ": " + libraryMessage(nullptr));
+    if (file_ == nullptr) {
+        const std::string why = libraryMessage(nullptr);
+        fs::remove(partialPath_, error);
+        throw RenderError("cannot write " + path + ": " + why);
+    }
     if (format == OutputFormat::Flac) sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The PEAK chunk carries the time of writing: without it, the same render gives the same
+    // bytes, which is what comparing two renders needs.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 AudioFileWriter::~AudioFileWriter() {
     if (file_ != nullptr) sf_close(file_);
-    if (!committed_ && !path_.empty()) {
+    if (!committed_ && !partialPath_.empty()) {
         std::error_code ignored;
         fs::remove(partialPath_, ignored);
     }

@@ -39,13 +39,26 @@ private:
     std::vector<float> interleaved_;
 };
 
-// Writes a stereo file into a temporary file beside the destination; commit() moves it into
-// place. A writer destroyed without a commit removes what it wrote.
+// Above this many bytes a WAV file's 32-bit size fields wrap, so such a render is written as
+// RF64, the 64-bit form of WAV. A test build lowers it to see the switch on a small file.
+#ifndef TAVREN_RF64_ABOVE_BYTES
+#define TAVREN_RF64_ABOVE_BYTES 0xFFFFFFFFull
+#endif
+constexpr std::uint64_t kRf64AboveBytes = TAVREN_RF64_ABOVE_BYTES;
+
+// The size of a stereo 32-bit float WAV of frames frames, with the header the writer gives it.
+std::uint64_t wavFileBytes(std::int64_t frames);
+
+// Writes a stereo file into a fresh temporary file beside the destination; commit() moves it
+// into place. A writer destroyed without a commit removes what it wrote.
 class AudioFileWriter {
 public:
-    // Throws RenderError when the file cannot be created. An empty path writes nowhere: the
-    // audio of a render made only for the editor's picture is dropped.
-    AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate);
+    // Throws RenderError when the file cannot be created, or when the destination or the
+    // temporary file is the file at keepIntact (the input, which must survive any render). An
+    // empty path writes nowhere: the audio of a render made only for the editor's picture is
+    // dropped. frames is the length to come, which decides between WAV and RF64.
+    AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate,
+                    std::int64_t frames, const std::string& keepIntact);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -54,10 +67,14 @@ public:
     void write(const float* left, const float* right, int frames);
     void commit();
 
+    // Whether the file is written as RF64.
+    bool rf64() const { return rf64_; }
+
 private:
     std::string path_;
     std::string partialPath_;
     sf_private_tag* file_ = nullptr;
+    bool rf64_ = false;
     bool committed_ = false;
     std::vector<float> interleaved_;
 };

@@ -13,9 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace tavren::render {
 
@@ -42,11 +40,6 @@ std::string describeRatio(double audioSeconds, double wallSeconds) {
     return text;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
-}
-
 int run(int argc, const char* const* argv) {
     const RenderOptions options = parseOptions(argc, argv);
     if (options.help) {
@@ -61,7 +54,7 @@ int run(int argc, const char* const* argv) {
 
     if (options.listPrograms || options.listParams) {
         prepareHost(plugin, options.sampleRate.value_or(kDefaultSampleRate), options.blockSize);
-        applyState(plugin, options);
+        applyState(plugin, options, stderr);
         if (options.listPrograms) printPrograms(plugin, stdout);
         if (options.listParams) printParameters(plugin, stdout);
         plugin.close();
@@ -101,7 +94,7 @@ int run(int argc, const char* const* argv) {
     }
 
     prepareHost(plugin, plan.sampleRate, plan.blockSize);
-    applyState(plugin, options);
+    applyState(plugin, options, stderr);
 
     OutputNaming naming{options.outputPath, options.inputPath, std::nullopt, {}};
     if (options.program) {
@@ -110,13 +103,12 @@ int run(int argc, const char* const* argv) {
     }
     const std::string outputPath = outputPathFor(naming);
     const OutputFormat format = outputFormatFor(outputPath);
-    if (reader && sameFile(outputPath, options.inputPath))
-        throw RenderError("the output " + outputPath + " would overwrite the input");
 
     // A snapshot alone renders the audio only for what the editor then shows.
     const bool writeAudio =
         options.snapshotPath.empty() || !options.outputPath.empty() || !options.inputPath.empty();
-    AudioFileWriter writer(writeAudio ? outputPath : std::string(), format, plan.sampleRate);
+    AudioFileWriter writer(writeAudio ? outputPath : std::string(), format, plan.sampleRate,
+                           plan.frames, options.inputPath);
     ProgressBar progress(plan.frames,
                          platform::errorStreamIsTerminal() && audioSeconds > kProgressAfterSeconds);
     DemoSignal demo(plan.sampleRate);
@@ -138,7 +130,7 @@ int run(int argc, const char* const* argv) {
                 renderedSeconds, plan.sampleRate, stats.wallSeconds,
                 describeRatio(renderedSeconds, stats.wallSeconds).c_str(),
                 describeRatio(renderedSeconds, stats.pluginSeconds).c_str());
-    if (writeAudio) std::printf("Wrote %s\n", outputPath.c_str());
+    if (writeAudio) std::printf("Wrote %s%s\n", outputPath.c_str(), writer.rf64() ? " (RF64)" : "");
     return 0;
 }
 

@@ -3,9 +3,11 @@
 #include "dsp/params.h"
 #include "plugin/parameter_table.h"
 #include "tools/render/render_error.h"
+#include "tools/render/typed_value.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -33,6 +35,11 @@ constexpr int kSyncLengthCount = 5;
 float choiceStep(int i, int count) {
     return static_cast<float>(i) / static_cast<float>(count - 1);
 }
+
+struct TypedSetting {
+    float normalised;
+    bool clamped;
+};
 
 float syncStep(int i) {
     return (static_cast<float>(i) + 0.5f) / static_cast<float>(kSyncLengthCount);
@@ -114,34 +121,46 @@ std::optional<float> syncLength(host::HostedPlugin& plugin, const std::string& v
     return found;
 }
 
-// A number in display units, optionally followed by the parameter's unit ("-3dB", "50 %",
-// "6.5 bits", "2.5kHz"), or a raw normalised value followed by "n".
-float resolveTyped(host::HostedPlugin& plugin, int index, const ParameterSetting& setting) {
-    std::string text = setting.value;
-    if (endsWithIgnoringCase(text, "n")) {
-        const std::optional<double> raw = parseNumber(text.substr(0, text.size() - 1));
-        if (!raw) throw RenderError(quoted(setting) + ": not a number");
-        if (*raw < 0.0 || *raw > 1.0)
+// The display text of a parameter with its unit, as a producer reads it: "16.0 bit", "100%".
+std::string shownValue(host::HostedPlugin& plugin, int index) {
+    std::string text = plugin.text(vst::effGetParamDisplay, index);
+    const std::string label = plugin.text(vst::effGetParamLabel, index);
+    const bool numeric =
+        std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (numeric && !label.empty() && !endsWithIgnoringCase(" " + text, label)) text += " " + label;
+    return text;
+}
+
+// A number in the parameter's base unit, or followed by one of the units it takes ("-3dB",
+// "50 %", "6.5 bits", "2.5kHz", "8k", "1.2 s"), or a raw normalised value followed by "n".
+TypedSetting resolveTyped(host::HostedPlugin& plugin, int index, const ParameterSetting& setting) {
+    const std::optional<TypedNumber> typed = splitTypedNumber(setting.value);
+    if (typed && typed->unit.size() == 1 && (typed->unit[0] == 'n' || typed->unit[0] == 'N')) {
+        if (typed->number < 0.0 || typed->number > 1.0)
             throw RenderError(quoted(setting) + ": a normalised value lies in 0..1");
-        return static_cast<float>(*raw);
+        return {static_cast<float>(typed->number), false};
     }
     std::string label = plugin.text(vst::effGetParamLabel, index);
     if (index == DiveSpd) label = "ms"; // typed in milliseconds whatever DiveSyn shows
-    double scale = 1.0;
-    if (label == "Hz" && endsWithIgnoringCase(text, "kHz")) {
-        text.resize(text.size() - 3);
-        scale = 1000.0;
-    } else if (endsWithIgnoringCase(text, label + "s")) {
-        text.resize(text.size() - label.size() - 1);
-    } else if (endsWithIgnoringCase(text, label)) {
-        text.resize(text.size() - label.size());
-    }
-    const std::optional<double> v = parseNumber(text);
-    if (!v) throw RenderError(quoted(setting) + ": not a number");
-    const std::optional<float> normalised =
-        typedToNormalised(index, static_cast<float>(*v * scale));
+    const std::optional<double> scale = typed ? unitScale(label, typed->unit) : std::nullopt;
+    if (!scale)
+        throw RenderError(quoted(setting) + ": not a number" +
+                          (label.empty()
+                               ? std::string()
+                               : " (" + setting.name + " takes " + acceptedUnits(label) + ")"));
+    const auto v = static_cast<float>(typed->number * *scale);
+    const std::optional<float> normalised = typedToNormalised(index, v);
     if (!normalised) throw RenderError(quoted(setting) + ": this parameter cannot be typed");
-    return *normalised;
+    // The conversion clamps to the parameter's range, which some curves run backwards (16 bit
+    // and 44.1 kHz lie at 0). A value at an end that stays there when nudged either way was
+    // outside the range; the end itself moves one way. The gate's lowest setting is OFF, which
+    // every threshold at or below -72 dB selects on purpose.
+    const float nudge = 1e-4f * std::max(1.0f, std::fabs(v));
+    const bool atEnd = *normalised <= 0.0f || *normalised >= 1.0f;
+    const bool clamped = atEnd && !(index == Gate && *normalised <= 0.0f) &&
+                         typedToNormalised(index, v - nudge) == *normalised &&
+                         typedToNormalised(index, v + nudge) == *normalised;
+    return {*normalised, clamped};
 }
 
 } // namespace
@@ -173,10 +192,11 @@ ResolvedSetting resolveSetting(host::HostedPlugin& plugin, const ParameterSettin
     if (setting.value.empty()) throw RenderError(quoted(setting) + ": no value");
     if (const ChoiceParameter* choice = choiceOf(index))
         return {index, resolveChoice(plugin, *choice, setting)};
-    if (index == DiveSpd && !parseNumber(setting.value))
+    if (index == DiveSpd)
         if (const std::optional<float> length = syncLength(plugin, setting.value))
-            return {index, *length};
-    return {index, resolveTyped(plugin, index, setting)};
+            return {index, *length, false, true};
+    const TypedSetting typed = resolveTyped(plugin, index, setting);
+    return {index, typed.normalised, typed.clamped};
 }
 
 std::string chunkArgument(const std::string& argument) {
@@ -192,7 +212,7 @@ std::string chunkArgument(const std::string& argument) {
     return chunk;
 }
 
-void applyState(host::HostedPlugin& plugin, const RenderOptions& options) {
+void applyState(host::HostedPlugin& plugin, const RenderOptions& options, std::FILE* notes) {
     if (options.program)
         plugin.dispatch(vst::effSetProgram, 0, findProgram(plugin, *options.program));
     if (options.chunk) {
@@ -201,9 +221,30 @@ void applyState(host::HostedPlugin& plugin, const RenderOptions& options) {
             throw RenderError("the plug-in did not accept the state chunk '" + chunk.substr(0, 40) +
                               (chunk.size() > 40 ? "...'" : "'"));
     }
+    const ParameterSetting* noteLength = nullptr; // the last DiveSpd, when it is a note length
+    const ParameterSetting* syncChoice = nullptr; // the last DiveSyn
     for (const ParameterSetting& setting : options.settings) {
         const ResolvedSetting resolved = resolveSetting(plugin, setting);
         plugin.setParameter(resolved.index, resolved.normalised);
+        if (resolved.index == DiveSpd) noteLength = resolved.noteLength ? &setting : nullptr;
+        if (resolved.index == DiveSyn) syncChoice = &setting;
+        if (resolved.clamped)
+            std::fprintf(notes,
+                         "tavrengrind-render: warning: %s is outside the range of %s; "
+                         "using %s\n",
+                         quoted(setting).c_str(), setting.name.c_str(),
+                         shownValue(plugin, resolved.index).c_str());
+    }
+    // A note length only means something in SYNC, so it asks for SYNC, before or after it.
+    const float sync = choiceStep(DiveSyncTempo, kDiveSyncCount);
+    if (noteLength != nullptr &&
+        plugin.text(vst::effGetParamDisplay, DiveSyn) != displayAt(plugin, DiveSyn, sync)) {
+        if (syncChoice != nullptr)
+            throw RenderError(quoted(*noteLength) + " is a note length, which " +
+                              quoted(*syncChoice) + " does not use (DiveSyn=SYNC does)");
+        plugin.setParameter(DiveSyn, sync);
+        std::fprintf(notes, "tavrengrind-render: %s is a note length: DiveSyn set to %s\n",
+                     quoted(*noteLength).c_str(), shownValue(plugin, DiveSyn).c_str());
     }
 }
 

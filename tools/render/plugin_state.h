@@ -17,6 +17,8 @@ int findProgram(host::HostedPlugin& plugin, const std::string& text);
 struct ResolvedSetting {
     int index;
     float normalised;
+    bool clamped = false;    // the typed value lay outside the parameter's range
+    bool noteLength = false; // a DiveSpd note length, which only SYNC plays
 };
 
 // The parameter and normalised value of one --set. Typed numbers go through the same
@@ -28,8 +30,10 @@ ResolvedSetting resolveSetting(host::HostedPlugin& plugin, const ParameterSettin
 // "@", without the line end an editor leaves. Throws RenderError.
 std::string chunkArgument(const std::string& argument);
 
-// Applies --program, then --chunk, then each --set in order. Throws RenderError.
-void applyState(host::HostedPlugin& plugin, const RenderOptions& options);
+// Applies --program, then --chunk, then each --set in order, with one line on notes for each
+// value clamped to its range and for a note length that switched DiveSyn to SYNC. Throws
+// RenderError.
+void applyState(host::HostedPlugin& plugin, const RenderOptions& options, std::FILE* notes);
 
 void printPrograms(host::HostedPlugin& plugin, std::FILE* out);
 void printParameters(host::HostedPlugin& plugin, std::FILE* out);
