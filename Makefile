@@ -1,6 +1,6 @@
 # The two commands of the README, and the pieces they are made of.
 .PHONY: all deps build demo test test-release test-asan test-windows windows-tests fuzz dll bench \
-        install clean
+        install docs-pictures clean
 
 JOBS ?= $(shell nproc)
 
@@ -16,7 +16,8 @@ build: deps
 # The built-in loop through four factory programs, each with one dive late in the loop.
 DEMO_PROGRAMS := 0 5 13 22
 demo: build
-	@./build/release/tools/tavrengrind-info --brief
+	@./build/release/tools/tavrengrind-info
+	@echo
 	@mkdir -p demo
 	@for p in $(DEMO_PROGRAMS); do \
 	  ./build/release/tools/tavrengrind-render --program $$p --dive-at 8.276 -o demo/ || exit 1; \
@@ -58,8 +59,18 @@ bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 
+# PREFIX is where the tools go (PREFIX/bin); the plug-in goes to the folder hosts scan for the
+# user's plug-ins. Both are installed stripped; DEBUG_INFO=1 keeps the plug-in's debug
+# information in VSTDIR/.debug.
+PREFIX ?= $(HOME)/.local
+VSTDIR ?= $(HOME)/.vst
+DEBUG_INFO ?= 0
 install: build
-	@cmake --install build/release --prefix $(HOME)/.vst
+	@bash scripts/install.sh build/release "$(PREFIX)" "$(VSTDIR)" $(DEBUG_INFO)
+
+# The README's picture of the editor, drawn by the current build from a render of the demo.
+docs-pictures: build
+	@./build/release/tools/tavrengrind-render --program 5 --dive-at 10.8 --snapshot docs/editor.png
 
 clean:
 	rm -rf build demo

@@ -4,18 +4,49 @@
 #include "tools/host/hosted_plugin.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 using tavren::host::HostedPlugin;
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: tavrengrind-info [--brief] [PLUGIN]
+
+Loads the plug-in through its entry point, as a host does, and prints what a host sees: name,
+vendor, product, version, unique ID, inputs and outputs, then every parameter with its value,
+the programs and the saved state chunk.
+
+  PLUGIN       the plug-in library (default: the one built with this tool, or $TAVREN_PLUGIN)
+  --brief      the identity and the counts alone
+  -h, --help   this text
+)";
+
+} // namespace
 
 int main(int argc, char** argv) {
     bool brief = false;
     std::string path = tavren::host::defaultPluginPath();
+    bool pathGiven = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--brief") == 0)
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--brief") {
             brief = true;
-        else
-            path = argv[i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "tavrengrind-info: unknown option %s (--help lists them)\n",
+                         arg.c_str());
+            return 2;
+        } else if (pathGiven) {
+            std::fprintf(stderr, "tavrengrind-info: one plug-in at a time, got %s as well\n",
+                         arg.c_str());
+            return 2;
+        } else {
+            path = arg;
+            pathGiven = true;
+        }
     }
     HostedPlugin plugin(path);
     if (!plugin.loaded()) {

@@ -135,7 +135,12 @@ void HostedPlugin::close() {
 std::string defaultPluginPath() {
     if (const char* path = std::getenv("TAVREN_PLUGIN")) return path;
 #ifdef TAVREN_PLUGIN_PATH
-    return TAVREN_PLUGIN_PATH;
+    // An installed tool outlives the build it came from; the plug-in installed beside it is
+    // then in the folder hosts scan.
+    if (platform::pathExists(TAVREN_PLUGIN_PATH)) return TAVREN_PLUGIN_PATH;
+    const std::string installed = platform::joinPath(
+        platform::defaultPluginFolder(), std::string("TavrenGrind") + platform::kLibrarySuffix);
+    return platform::pathExists(installed) ? installed : TAVREN_PLUGIN_PATH;
 #else
     const std::string beside = std::string("TavrenGrind") + platform::kLibrarySuffix;
     const std::string folder = platform::programFolder();

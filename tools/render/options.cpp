@@ -180,9 +180,13 @@ extension. Without INPUT it renders a built-in drum-and-bass loop at 174 BPM.
   -o, --output FILE      where to write; a folder (ending in /) gets a file named after the
                          program or the input; default: next to INPUT, or tavrengrind-demo.wav
   --program N|NAME       factory program by number or name (case does not matter)
-  --set Name=VALUE       a parameter in its display units: Bits=6.5, Rate=8000, CutHz=2.5kHz,
-                         Output=-3dB, Mix=50%; choices by name: DrvMode=FOLD, FltMode=FORMANT,
-                         Bypass=BYPASS; DiveSpd=1/4 in BPM sync; VALUEn is a raw 0..1 value
+  --set Name=VALUE       a parameter; a bare number is in its base unit (Hz, ms, st, dB, %,
+                         bit: CutHz=2.5 is 2.5 Hz), or add a unit with or without a space:
+                         CutHz=2.5kHz, Rate=8k, DiveSpd=1.2s, DiveSt=-7st, Output=-3dB, Mix=50%,
+                         Bits=6.5bit; a value outside the range is clamped, with a warning;
+                         choices by name: DrvMode=FOLD, FltMode=FORMANT, Bypass=BYPASS;
+                         DiveSpd=1/4 (a note length) also sets DiveSyn=SYNC; VALUEn is a raw
+                         0..1 value (Mix=0.25n)
   --chunk TEXT|@FILE     a saved state line (TAVRENGRIND_V1:...), given or read from FILE
   --tempo BPM            the host tempo (20..350; default 174 for the demo, 120 otherwise)
   --dive-at SECONDS      a MIDI note-on that starts a dive at that time (repeatable)
