@@ -13,17 +13,9 @@ build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-# The built-in loop through four factory programs, each with one dive late in the loop.
-DEMO_PROGRAMS := 0 5 13 22
+# The plug-in as a host sees it, then the built-in loop through four factory programs.
 demo: build
-	@./build/release/tools/tavrengrind-info
-	@echo
-	@mkdir -p demo
-	@for p in $(DEMO_PROGRAMS); do \
-	  ./build/release/tools/tavrengrind-render --program $$p --dive-at 8.276 -o demo/ || exit 1; \
-	done
-	@echo "The demo files are in $(CURDIR)/demo:"
-	@ls -1 demo/*.wav | sed 's/^/  /'
+	@bash scripts/demo.sh build/release/tools demo
 
 dll: deps
 	@cmake --preset windows >/dev/null

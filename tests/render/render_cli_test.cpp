@@ -1,4 +1,5 @@
 // Runs the built renderer as a separate process on real files in a fresh folder.
+#include "tests/render/shell_command.h"
 #include "tests/support/temp_folder.h"
 
 #include "platform/gfx.h"
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -22,37 +24,13 @@ namespace fs = std::filesystem;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = tavren::test::CommandOutcome;
+using tavren::test::lines;
 
-std::string shellQuoted(const std::string& word) {
-    std::string q = "'";
-    for (const char c : word)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs the renderer inside folder; the shell reports its exit status, 128 + n for a signal.
-Outcome render(const TempFolder& folder, const std::vector<std::string>& args) {
-    std::string command = "cd " + shellQuoted(folder.path()) + " && " + shellQuoted(TAVREN_RENDER);
-    for (const std::string& a : args)
-        command += " " + shellQuoted(a);
-    const std::string out = folder.file(".run-out"), err = folder.file(".run-err"),
-                      rc = folder.file(".run-rc");
-    command += " >" + shellQuoted(out) + " 2>" + shellQuoted(err) + "; echo $? >" + shellQuoted(rc);
-    const std::string wrapped = "sh -c " + shellQuoted(command);
-    EXPECT_EQ(std::system(wrapped.c_str()), 0) << wrapped;
-    Outcome run;
-    run.exitCode = std::stoi(tavren::test::readFile(rc));
-    run.out = tavren::test::readFile(out);
-    run.err = tavren::test::readFile(err);
-    fs::remove(out);
-    fs::remove(err);
-    fs::remove(rc);
-    return run;
+// Runs the renderer inside folder.
+Outcome render(const TempFolder& folder, const std::vector<std::string>& args,
+               const std::string& program = TAVREN_RENDER) {
+    return tavren::test::runShell(folder.path(), tavren::test::commandLine(program, args));
 }
 
 std::set<std::string> filesIn(const TempFolder& folder) {
@@ -123,14 +101,6 @@ void expectPlayable(const Audio& audio) {
     EXPECT_GT(peak, 0.01f) << "the output is silent";
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 // The line --list-params prints for a parameter.
 std::string paramLine(const std::string& listing, const std::string& name) {
     for (const std::string& line : lines(listing)) {
@@ -158,6 +128,10 @@ struct ErrorCase {
 
 TEST_F(RenderCli, RefusesWhatItCannotDoWithOneLineAndWritesNothing) {
     tavren::test::writeFile(folder.file("text.wav"), "this is not audio\n");
+    // A pipe nobody writes to: opening it for reading would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(folder.file("pipe.wav").c_str(), 0600), 0);
+    fs::create_hard_link(folder.file("stereo.wav"), folder.file("linked.wav"));
+    fs::create_symlink("stereo.wav", folder.file("symlinked.wav"));
     const std::vector<ErrorCase> cases = {
         {"missing file", {"missing.wav", "-o", "out.wav"}, "missing.wav: no such file"},
         {"unreadable format", {"text.wav", "-o", "out.wav"}, "cannot read text.wav"},
@@ -185,6 +159,18 @@ TEST_F(RenderCli, RefusesWhatItCannotDoWithOneLineAndWritesNothing) {
         {"output format", {"stereo.wav", "-o", "out.mp3"}, ".wav or .flac"},
         {"output folder", {"stereo.wav", "-o", "nowhere/out.wav"}, "no folder nowhere"},
         {"overwriting the input", {"stereo.wav", "-o", "stereo.wav"}, "would overwrite"},
+        {"a hard link to the input", {"stereo.wav", "-o", "linked.wav"}, "would overwrite"},
+        {"a symbolic link to the input", {"stereo.wav", "-o", "symlinked.wav"}, "would overwrite"},
+        {"a pipe with no writer", {"pipe.wav", "-o", "out.wav"}, "not a regular file"},
+        {"a unit the parameter does not take",
+         {"stereo.wav", "--set", "Mix=3dB", "-o", "out.wav"},
+         "not a number (Mix takes %)"},
+        {"a comma for the decimal point",
+         {"stereo.wav", "--set", "Bits=6,5", "-o", "out.wav"},
+         "not a number (Bits takes bit or bits)"},
+        {"a note length with another sync choice",
+         {"stereo.wav", "--set", "DiveSyn=MS", "--set", "DiveSpd=1/4", "-o", "out.wav"},
+         "--set DiveSpd=1/4 is a note length, which --set DiveSyn=MS does not use"},
         {"demo option with a file", {"stereo.wav", "--seconds", "2", "-o", "out.wav"}, "--seconds"},
         {"option", {"--loud", "-o", "out.wav"}, "unknown option --loud"},
     };
@@ -343,6 +329,9 @@ TEST_F(RenderCli, DemoIsTheSameEveryTimeAndFollowsItsOptions) {
     EXPECT_EQ(one.frames(), 66150);
     expectPlayable(one);
     EXPECT_TRUE(one.samples == readAudio(folder.file("two.wav")).samples);
+    EXPECT_TRUE(tavren::test::readFile(folder.file("one.wav")) ==
+                tavren::test::readFile(folder.file("two.wav")))
+        << "the same render gives the same bytes";
     keepOnFailure(folder.file("one.wav"), "render_demo.wav");
 
     const Outcome at48k =
@@ -380,12 +369,57 @@ struct StateCase {
     std::vector<std::string> args;
     const char* parameter;
     const char* shows;
+    const char* says = ""; // the whole error stream: warnings and notices
 };
 
 TEST_F(RenderCli, StateOptionsReachThePlugIn) {
     tavren::test::writeFile(folder.file("state.txt"), "TAVRENGRIND_V1:3:0.25,\n");
     const std::vector<StateCase> cases = {
         {{"--set", "Rate=8000"}, "Rate", "8000 Hz"},
+        {{"--set", "Rate=8k"}, "Rate", "8000 Hz"},
+        {{"--set", "Rate=8 kHz"}, "Rate", "8000 Hz"},
+        {{"--set", "CutHz=2.5 k"}, "CutHz", "2.50 kHz"},
+        {{"--set", "Bits=6.5 bits"}, "Bits", "6.5 bit"},
+        {{"--set", "DiveSpd=1.2s"}, "DiveSpd", "1200 ms"},
+        {{"--set", "DiveSpd=250 ms"}, "DiveSpd", "250 ms"},
+        {{"--set", "DiveSt=-7st"}, "DiveSt", "-7.0 st"},
+        {{"--set", "Output=-3 dB"}, "Output", "-3.0 dB"},
+        {{"--set", "Mix=50 %"}, "Mix", "50%"},
+        {{"--set", "Bits=16"}, "Bits", "16.0 bit"},
+        {{"--set", "Bits=1"}, "Bits", "1.0 bit"},
+        {{"--set", "Mix=100"}, "Mix", "100%"},
+        {{"--set", "Gate=-80"}, "Gate", "OFF"},
+        {{"--set", "Bits=99"},
+         "Bits",
+         "16.0 bit",
+         "tavrengrind-render: warning: --set Bits=99 is outside the range of Bits; using 16.0 "
+         "bit\n"},
+        {{"--set", "Mix=150%"},
+         "Mix",
+         "100%",
+         "tavrengrind-render: warning: --set Mix=150% is outside the range of Mix; using 100%\n"},
+        {{"--set", "CutHz=2.5"},
+         "CutHz",
+         "60 Hz",
+         "tavrengrind-render: warning: --set CutHz=2.5 is outside the range of CutHz; using 60 "
+         "Hz\n"},
+        {{"--set", "Rate=100k", "--set", "DiveSt=-48"},
+         "Rate",
+         "44.1 kHz",
+         "tavrengrind-render: warning: --set Rate=100k is outside the range of Rate; using 44.1 "
+         "kHz\n"
+         "tavrengrind-render: warning: --set DiveSt=-48 is outside the range of DiveSt; using "
+         "-24.0 st\n"},
+        {{"--set", "DiveSpd=1/4"},
+         "DiveSyn",
+         "SYNC",
+         "tavrengrind-render: --set DiveSpd=1/4 is a note length: DiveSyn set to SYNC\n"},
+        {{"--set", "DiveSpd=1/4"},
+         "DiveSpd",
+         "1/4",
+         "tavrengrind-render: --set DiveSpd=1/4 is a note length: DiveSyn set to SYNC\n"},
+        {{"--set", "DiveSpd=1/4", "--set", "DiveSyn=SYNC"}, "DiveSpd", "1/4"},
+        {{"--set", "DiveSpd=1/4", "--set", "DiveSpd=600"}, "DiveSyn", "MS"},
         {{"--set", "Bits=6.5"}, "Bits", "6.5 bit"},
         {{"--set", "Output=-3"}, "Output", "-3.0 dB"},
         {{"--set", "Output=+4.5dB"}, "Output", "+4.5 dB"},
@@ -408,16 +442,21 @@ TEST_F(RenderCli, StateOptionsReachThePlugIn) {
         {{"--chunk", "@state.txt"}, "Drive", "25%"},
         {{"--chunk", "TAVRENGRIND_V1:0:0.1,", "--program", "5"}, "Drive", "10%"},
     };
-    for (const StateCase& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.push_back("--list-params");
-        SCOPED_TRACE(testing::PrintToString(args));
-        const Outcome run = render(folder, args);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(lines(run.out).size(), 26u) << run.out;
-        const std::string line = paramLine(run.out, c.parameter);
-        EXPECT_NE(line.find(std::string(" ") + c.shows + " "), std::string::npos) << line;
-    }
+    // Numbers are read the same under a locale with a decimal comma.
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+        for (const StateCase& c : cases) {
+            std::vector<std::string> args = c.args;
+            args.push_back("--list-params");
+            SCOPED_TRACE(std::string(locale) + " " + testing::PrintToString(args));
+            const Outcome run = tavren::test::runShell(
+                folder.path(), "LC_ALL=" + std::string(locale) + " " +
+                                   tavren::test::commandLine(TAVREN_RENDER, args));
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.err, c.says);
+            EXPECT_EQ(lines(run.out).size(), 26u) << run.out;
+            const std::string line = paramLine(run.out, c.parameter);
+            EXPECT_NE(line.find(std::string(" ") + c.shows + " "), std::string::npos) << line;
+        }
 }
 
 } // namespace
@@ -479,4 +518,147 @@ TEST_F(RenderCli, SnapshotDrawsTheEditorOfTheRenderedInstance) {
     EXPECT_TRUE(tavren::test::fileExists(folder.file("a.wav")));
     EXPECT_TRUE(tavren::test::fileExists(folder.file("p.png")));
     unsetenv("LSAN_OPTIONS");
+}
+
+namespace {
+
+struct SameBytesCase {
+    const char* what;
+    std::vector<std::string> args; // without -o
+    const char* extension;
+};
+
+} // namespace
+
+TEST_F(RenderCli, TheSameRenderGivesTheSameBytes) {
+    const std::vector<SameBytesCase> cases = {
+        {"demo to WAV", {"--seconds", "0.4"}, ".wav"},
+        {"demo to FLAC", {"--seconds", "0.4", "--program", "5"}, ".flac"},
+        {"file to WAV", {"stereo.wav", "--set", "Bits=4"}, ".wav"},
+    };
+    for (const SameBytesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string files[2];
+        for (int i = 0; i < 2; ++i) {
+            files[i] = std::string("same-") + std::to_string(i) + c.extension;
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"-o", files[i]});
+            const Outcome run = render(folder, args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+        }
+        const std::string first = tavren::test::readFile(folder.file(files[0]));
+        EXPECT_GT(first.size(), 1000u);
+        EXPECT_TRUE(first == tavren::test::readFile(folder.file(files[1])));
+        EXPECT_EQ(first.find("PEAK"), std::string::npos) << "a PEAK chunk holds the time";
+    }
+}
+
+namespace {
+
+struct KeepInputCase {
+    const char* what;
+    const char* input;
+    const char* output;   // as given to -o
+    const char* produces; // the file it names
+};
+
+} // namespace
+
+// The renderer writes into a temporary file first; no name it chooses may be a file that
+// exists, least of all the input.
+TEST_F(RenderCli, TheInputSurvivesEveryOutputName) {
+    const std::vector<KeepInputCase> cases = {
+        {"the input named like a partial output", "x.wav.part", "x.wav", "x.wav"},
+        {"the same into a folder", "x.wav.part", "./", "x.wav-tavrengrind.wav"},
+        {"a hidden temporary-looking name", ".out.wav.tmp", "out.wav", "out.wav"},
+        {"an input whose name the output extends", "in.flac", "in.flac.wav", "in.flac.wav"},
+    };
+    for (const KeepInputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::copy_file(folder.file("stereo.wav"), folder.file(c.input),
+                      fs::copy_options::overwrite_existing);
+        const std::string before = tavren::test::readFile(folder.file(c.input));
+        const Outcome run = render(folder, {c.input, "-o", c.output});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(tavren::test::readFile(folder.file(c.input)) == before) << "the input changed";
+        const std::string produced = c.produces;
+        EXPECT_EQ(readAudio(folder.file(produced)).frames(), 4410);
+        const std::set<std::string> expected = {"stereo.wav", c.input, produced};
+        EXPECT_EQ(filesIn(folder), expected) << "a temporary file was left behind";
+        fs::remove(folder.file(produced));
+        fs::remove(folder.file(c.input));
+    }
+}
+
+namespace {
+
+struct Rf64Case {
+    const char* seconds;
+    const char* header;
+    const char* wrote;
+};
+
+std::string firstBytes(const std::string& path, std::size_t n) {
+    return tavren::test::readFile(path).substr(0, n);
+}
+
+} // namespace
+
+// The test build of the renderer switches to RF64 above 100000 bytes instead of 4 GiB, so the
+// header logic shows on a file of a fraction of a second.
+TEST_F(RenderCli, AWavPastTheSizeLimitIsWrittenAsRf64) {
+    const std::vector<Rf64Case> cases = {
+        {"0.25", "RIFF", "Wrote small.wav\n"},       // 88 288 bytes
+        {"0.3", "RF64", "Wrote small.wav (RF64)\n"}, // 105 928 bytes
+    };
+    for (const Rf64Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const Outcome small =
+            render(folder, {"--seconds", c.seconds, "-o", "small.wav"}, TAVREN_RENDER_SMALL_RF64);
+        ASSERT_EQ(small.exitCode, 0) << small.err;
+        EXPECT_NE(small.out.find(c.wrote), std::string::npos) << small.out;
+        EXPECT_EQ(firstBytes(folder.file("small.wav"), 4), c.header);
+        const Outcome normal = render(folder, {"--seconds", c.seconds, "-o", "normal.wav"});
+        ASSERT_EQ(normal.exitCode, 0) << normal.err;
+        EXPECT_EQ(firstBytes(folder.file("normal.wav"), 4), "RIFF");
+
+        const Audio written = readAudio(folder.file("small.wav"));
+        const Audio reference = readAudio(folder.file("normal.wav"));
+        EXPECT_EQ(written.frames(), reference.frames());
+        EXPECT_TRUE(written.samples == reference.samples);
+    }
+}
+
+namespace {
+
+struct InfoCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* printsFirst; // the start of the output stream
+    const char* says;        // in the error stream
+};
+
+} // namespace
+
+TEST_F(RenderCli, InfoAnswersHelpAndRefusesUnknownOptions) {
+    const std::vector<InfoCase> cases = {
+        {{"--help"}, 0, "Usage: tavrengrind-info [--brief] [PLUGIN]\n", ""},
+        {{"-h", "--brief"}, 0, "Usage: tavrengrind-info", ""},
+        {{"--brief"}, 0, "Plug-in   ", ""},
+        {{"--loud"}, 2, "", "tavrengrind-info: unknown option --loud (--help lists them)\n"},
+        {{"missing.so"}, 1, "", "tavrengrind-info: "},
+        {{"a.so", "b.so"}, 2, "", "one plug-in at a time"},
+    };
+    for (const InfoCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = render(folder, c.args, TAVREN_INFO);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out.rfind(c.printsFirst, 0), 0u) << run.out;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+    const Outcome brief = render(folder, {"--brief"}, TAVREN_INFO);
+    EXPECT_NE(brief.out.find("26 parameters, 30 programs"), std::string::npos) << brief.out;
 }
