@@ -1,10 +1,14 @@
 // Renders the editor of an in-process plug-in instance off-screen and writes it as PNG:
-//   tavrengrind-snapshot FILE.png [--program N] [--zoom 0.8] [--tripped] [--audio SECONDS]
-//                        [--entry PARAM KEYS]
+//   tavrengrind-snapshot FILE.png [--program N] [--chunk STATE] [--zoom 0.8] [--tripped]
+//                        [--audio SECONDS] [--replay FILE.f32 [--sample-rate HZ] [--tempo BPM]
+//                        [--block N] [--dive-at FRAME]...] [--entry PARAM KEYS]
 // --entry arms the value entry on parameter PARAM and types KEYS into it, as a click on the
 // knob and the keys would.
 // --audio runs a saw through the instance first, with a MIDI dive requested near the end, so the
 // scope, meters and read-outs show what the engine made of it.
+// --replay runs interleaved stereo 32-bit floats through it instead, in blocks of N at the host
+// tempo given, with a MIDI dive at each FRAME: tavrengrind-render hands over the end of a render
+// this way.
 #include "editor/editor_snapshot.h"
 #include "editor/editor_state.h"
 #include "platform/clock.h"
@@ -27,14 +31,31 @@ struct Options {
     float zoom = 1.0f;
     bool tripped = false;
     double audioSeconds = 0.0;
+    std::string chunk;
+    std::string replayPath;
+    double sampleRate = 44100.0;
+    double tempoBpm = 120.0;
+    int blockSize = 512;
+    std::vector<long long> diveFrames;
     int entryParam = -1;
     std::string entryKeys;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: tavrengrind-snapshot FILE.png [--program N] [--zoom SCALE] "
-                         "[--tripped] [--audio SECONDS] [--entry PARAM KEYS]\n");
+    std::fprintf(stderr, "usage: tavrengrind-snapshot FILE.png [--program N] [--chunk STATE] "
+                         "[--zoom SCALE] [--tripped] [--audio SECONDS] [--replay FILE.f32 "
+                         "[--sample-rate HZ] [--tempo BPM] [--block N] [--dive-at FRAME]...] "
+                         "[--entry PARAM KEYS]\n");
     return 2;
+}
+
+// The host's side for a replay: the tempo the render ran at.
+vst::VstTimeInfo hostTime{};
+
+vst::intptr answerHost(vst::AEffect*, std::int32_t opcode, std::int32_t, vst::intptr, void*,
+                       float) {
+    if (opcode == vst::audioMasterGetTime) return reinterpret_cast<vst::intptr>(&hostTime);
+    return 0;
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -50,6 +71,18 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (arg == "--entry" && i + 2 < argc) {
             options.entryParam = std::atoi(argv[++i]);
             options.entryKeys = argv[++i];
+        } else if (arg == "--chunk" && hasValue) {
+            options.chunk = argv[++i];
+        } else if (arg == "--replay" && hasValue) {
+            options.replayPath = argv[++i];
+        } else if (arg == "--sample-rate" && hasValue) {
+            options.sampleRate = std::strtod(argv[++i], nullptr);
+        } else if (arg == "--tempo" && hasValue) {
+            options.tempoBpm = std::strtod(argv[++i], nullptr);
+        } else if (arg == "--block" && hasValue) {
+            options.blockSize = std::atoi(argv[++i]);
+        } else if (arg == "--dive-at" && hasValue) {
+            options.diveFrames.push_back(std::atoll(argv[++i]));
         } else if (arg == "--tripped") {
             options.tripped = true;
         } else if (!arg.empty() && arg[0] != '-' && options.pngPath.empty()) {
@@ -59,7 +92,9 @@ bool parse(int argc, char** argv, Options& options) {
         }
     }
     return !options.pngPath.empty() && options.zoom >= 0.25f && options.zoom <= 4.0f &&
-           options.audioSeconds >= 0.0 && options.audioSeconds <= 600.0;
+           options.audioSeconds >= 0.0 && options.audioSeconds <= 600.0 &&
+           options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0 &&
+           options.blockSize >= 1 && options.blockSize <= 65536;
 }
 
 // A 110 Hz saw at 0.8 through the instance in blocks of 512; the dive is asked for a quarter of
@@ -92,13 +127,51 @@ void renderAudio(tavren::PluginInstance& instance, double seconds) {
     }
 }
 
+// The replay file through the instance, as the render went: blocks of options.blockSize, split
+// where a dive starts so that it starts on its frame.
+bool replay(tavren::PluginInstance& instance, const Options& options) {
+    std::FILE* file = std::fopen(options.replayPath.c_str(), "rb");
+    if (file == nullptr) return false;
+    const auto block = static_cast<std::size_t>(options.blockSize);
+    std::vector<float> interleaved(block * 2), inL(block), inR(block), outL(block), outR(block);
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    std::vector<long long> dives = options.diveFrames;
+    std::sort(dives.begin(), dives.end());
+    std::size_t nextDive = 0;
+    long long position = 0;
+    for (;;) {
+        std::size_t frames = block;
+        if (nextDive < dives.size() && dives[nextDive] > position &&
+            dives[nextDive] < position + static_cast<long long>(frames))
+            frames = static_cast<std::size_t>(dives[nextDive] - position);
+        const std::size_t got = std::fread(interleaved.data(), sizeof(float) * 2, frames, file);
+        if (got == 0) break;
+        for (std::size_t n = 0; n < got; ++n) {
+            inL[n] = interleaved[2 * n];
+            inR[n] = interleaved[2 * n + 1];
+        }
+        for (; nextDive < dives.size() && dives[nextDive] <= position; ++nextDive)
+            instance.engine.requestMidiDive();
+        instance.processReplacing(inputs, outputs, static_cast<std::int32_t>(got));
+        position += static_cast<long long>(got);
+        if (got < frames) break;
+    }
+    std::fclose(file);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return usage();
 
-    auto instance = std::make_unique<tavren::PluginInstance>(nullptr);
+    hostTime.tempo = options.tempoBpm;
+    hostTime.sampleRate = options.sampleRate;
+    hostTime.flags = vst::kVstTempoValid;
+    auto instance = std::make_unique<tavren::PluginInstance>(
+        options.replayPath.empty() ? nullptr : &answerHost);
     if (options.program >= 0) {
         if (options.program >= instance->programCount()) {
             std::fprintf(stderr, "tavrengrind-snapshot: no program %d (0..%d)\n", options.program,
@@ -107,7 +180,21 @@ int main(int argc, char** argv) {
         }
         instance->setProgram(options.program);
     }
+    if (!options.chunk.empty() &&
+        !instance->applyChunk(options.chunk.data(), options.chunk.size())) {
+        std::fprintf(stderr, "tavrengrind-snapshot: the state chunk was not accepted\n");
+        return 2;
+    }
     if (options.audioSeconds > 0.0) renderAudio(*instance, options.audioSeconds);
+    if (!options.replayPath.empty()) {
+        instance->setSampleRate(static_cast<float>(options.sampleRate));
+        instance->blockSize = options.blockSize;
+        if (!replay(*instance, options)) {
+            std::fprintf(stderr, "tavrengrind-snapshot: cannot read %s\n",
+                         options.replayPath.c_str());
+            return 1;
+        }
+    }
     if (options.tripped) instance->shieldBypass.store(true, std::memory_order_relaxed);
 
     if (options.entryParam >= 0 && options.entryParam < tavren::kParamCount) {

@@ -1,16 +1,13 @@
 #include "tools/render/audio_file.h"
 
 #include "tools/render/render_error.h"
+#include "tools/render/temporary_file.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace tavren::render {
@@ -100,27 +97,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !b.empty() && fs::equivalent(a, b, error);
 }
 
-// Creates a file of a name nobody has used in folder and returns its path. The name is only
-// taken when the file could be created anew ("x" mode), so an existing file, the input for one,
-// is never opened for writing by mistake.
-std::string createTemporaryFile(const fs::path& folder, const std::string& destination) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string stem = "." + fs::path(destination).filename().string() + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[16];
-        std::snprintf(tag, sizeof(tag), "%08llx",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
-        const std::string path = (folder / (stem + tag + ".tmp")).string();
-        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
-            std::fclose(file);
-            return path;
-        }
-        if (errno != EEXIST)
-            throw RenderError("cannot write " + destination + ": " + std::strerror(errno));
-    }
-    throw RenderError("cannot write " + destination + ": no free temporary name in its folder");
-}
-
 } // namespace
 
 AudioFileWriter::AudioFileWriter(const std::string& path, OutputFormat format, double sampleRate,
@@ -133,7 +109,8 @@ AudioFileWriter::AudioFileWriter(const std::string& path, OutputFormat format, d
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder, error))
         throw RenderError("cannot write " + path + ": there is no folder " + folder.string());
-    partialPath_ = createTemporaryFile(folder.empty() ? fs::path(".") : folder, path);
+    partialPath_ = createTemporaryFile(folder.empty() ? fs::path(".") : folder,
+                                       fs::path(path).filename().string(), path);
     if (sameFile(partialPath_, keepIntact)) {
         partialPath_.clear(); // not ours to remove
         throw RenderError("cannot write " + path + ": its temporary file would be the input");

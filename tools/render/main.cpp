@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace tavren::render {
 
@@ -104,26 +106,46 @@ int run(int argc, const char* const* argv) {
     const std::string outputPath = outputPathFor(naming);
     const OutputFormat format = outputFormatFor(outputPath);
 
+    if (!options.snapshotPath.empty()) {
+        const std::filesystem::path folder =
+            std::filesystem::path(options.snapshotPath).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+            throw RenderError("cannot write " + options.snapshotPath + ": there is no folder " +
+                              folder.string());
+    }
+
     // A snapshot alone renders the audio only for what the editor then shows.
     const bool writeAudio =
         options.snapshotPath.empty() || !options.outputPath.empty() || !options.inputPath.empty();
     AudioFileWriter writer(writeAudio ? outputPath : std::string(), format, plan.sampleRate,
                            plan.frames, options.inputPath);
+    // The picture is drawn from the state as the render starts and the end of its input.
+    const bool drawPicture = !options.snapshotPath.empty();
+    const std::string stateChunk = drawPicture ? plugin.chunk() : std::string();
+    InputTail inputTail(drawPicture ? std::llround(kPictureInputSeconds * plan.sampleRate) : 0);
     ProgressBar progress(plan.frames,
                          platform::errorStreamIsTerminal() && audioSeconds > kProgressAfterSeconds);
     DemoSignal demo(plan.sampleRate);
     const AudioSource source = [&](float* left, float* right, int frames) {
-        if (reader) return reader->read(left, right, frames);
-        demo.fill(left, right, frames);
-        return frames;
+        int got = frames;
+        if (reader)
+            got = reader->read(left, right, frames);
+        else
+            demo.fill(left, right, frames);
+        inputTail.append(left, right, got);
+        return got;
     };
     const RenderStats stats = render(plugin, plan, source, writer, progress);
     writer.commit();
-    if (!options.snapshotPath.empty()) {
-        drawEditorPicture(plugin, options.snapshotPath, options.zoom, options.tripped);
+    plugin.close();
+    if (drawPicture) {
+        const PictureRequest picture{options.snapshotPath, options.zoom,    options.tripped,
+                                     stateChunk,           plan.sampleRate, plan.tempoBpm,
+                                     plan.blockSize,       plan.diveFrames};
+        drawEditorPicture(picture, inputTail);
         std::printf("Drew the editor into %s\n", options.snapshotPath.c_str());
     }
-    plugin.close();
 
     const double renderedSeconds = static_cast<double>(stats.frames) / plan.sampleRate;
     std::printf("Rendered %.2f s at %.0f Hz in %.3f s: %s (the plug-in alone: %s)\n",

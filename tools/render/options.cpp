@@ -193,8 +193,9 @@ extension. Without INPUT it renders a built-in drum-and-bass loop at 174 BPM.
   --sample-rate HZ       sample rate of the demo (default 44100); a file plays at its own
   --seconds S            length of the demo (default 8 bars, about 11 s)
   --block N              frames per processing call (default 512)
-  --snapshot FILE.png    also draw the editor as it stands after the render, off-screen; with
-                         --snapshot and no -o no audio file is written
+  --snapshot FILE.png    also draw the editor as it stands after the render, off-screen (by
+                         tavrengrind-snapshot, from this program's folder); with --snapshot
+                         and no -o no audio file is written
   --zoom 1|0.8           the editor's size for --snapshot (default 1)
   --tripped              --snapshot shows the host shield tripped (audio auto-bypassed)
   --list-programs        print the 30 programs and stop
