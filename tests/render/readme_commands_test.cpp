@@ -192,6 +192,14 @@ TEST(Readme, InstallPutsEachFileWhereTheReadmeSaysAndTheScannerFindsThePlugIn) {
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("26 parameters, 30 programs"), std::string::npos) << info.out;
 
+    // The installed renderer draws the editor with the snapshot tool installed beside it.
+    const CommandOutcome picture =
+        runShell(home.path(), "LSAN_OPTIONS=detect_leaks=0 " +
+                                  shellQuoted(prefix + "/bin/tavrengrind-render") + " --plugin " +
+                                  shellQuoted(plugin) + " --seconds 0.2 --snapshot picture.png");
+    ASSERT_EQ(picture.exitCode, 0) << picture.err;
+    EXPECT_TRUE(tavren::test::fileExists(home.file("picture.png")));
+
     const std::vector<ReadmeCommand> scans = commandsStartingWith("LD_LIBRARY_PATH=");
     ASSERT_EQ(scans.size(), 1u) << "the README's scanner line was not found";
     if (!fs::exists("/usr/lib/ardour7/ardour-vst-scanner"))
