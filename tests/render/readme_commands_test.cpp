@@ -118,8 +118,9 @@ TEST(Readme, EveryRendererExampleRunsAsWritten) {
         // Drawing text loads fontconfig, whose caches live as long as the process and read as
         // leaks to a sanitizer build; the renderer's own memory is checked elsewhere.
         const bool draws = example.text.find("--snapshot") != std::string::npos;
-        const CommandOutcome run = runShell(
-            folder.path(), (draws ? "LSAN_OPTIONS=detect_leaks=0 " : "") + withTools(example.text));
+        const CommandOutcome run =
+            runShell(folder.path(), (draws ? "export LSAN_OPTIONS=detect_leaks=0; " : "") +
+                                        withTools(example.text));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "") << "an example of the README should not need a warning";
         for (const std::string& file : promisedFiles(example.text))
