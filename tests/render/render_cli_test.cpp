@@ -479,7 +479,7 @@ Picture readPicture(const std::string& path) {
 
 } // namespace
 
-TEST_F(RenderCli, SnapshotDrawsTheEditorOfTheRenderedInstance) {
+TEST_F(RenderCli, SnapshotDrawsTheEditorAsTheRenderLeftIt) {
     struct Case {
         std::vector<std::string> args;
         int width, height;
