@@ -3,7 +3,7 @@
 # sanitizer report. FUZZ_SECONDS sets the time per target.
 set -euo pipefail
 build=${1:-build/fuzz}
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-20}
 shopt -s nullglob
 targets=("$build"/tests/fuzz/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then

@@ -2,9 +2,9 @@
 // that site it faults for real. Also the few host-invisible controls the tests need (the editor's
 // RESET ENGINE, the instance's session flag, the update client pointed at a local server).
 // Compiled only into TavrenGrindTestHooks.
-#include "plugin/plugin_instance.h"
 #include "platform/http.h"
 #include "platform/http_test_trust.h"
+#include "plugin/plugin_instance.h"
 #include "shield/fault_hook.h"
 #include "update/update_check.h"
 #include "update/update_endpoints.h"
@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 namespace tavren::shield {
 
@@ -192,13 +192,20 @@ TAVREN_TEST_EXPORT int tavrenTestUpdateText(vst::AEffect* effect, int which, cha
     const TavrenUpdateShield::TavrenUpdateClient& client = instance->updateClient;
     const TavrenUpdateShield::ManifestFields fields = client.manifestFields();
     switch (which) {
-    case 0: return copyOut(fields.latestVersion, buffer, size);
-    case 1: return copyOut(fields.latestUrl, buffer, size);
-    case 2: return copyOut(fields.releaseNotes, buffer, size);
-    case 3: return copyOut(client.installedPath(), buffer, size);
-    case 4: return copyOut(client.installedVersion(), buffer, size);
-    case 5: return copyOut(client.productName(), buffer, size);
-    default: return -1;
+    case 0:
+        return copyOut(fields.latestVersion, buffer, size);
+    case 1:
+        return copyOut(fields.latestUrl, buffer, size);
+    case 2:
+        return copyOut(fields.releaseNotes, buffer, size);
+    case 3:
+        return copyOut(client.installedPath(), buffer, size);
+    case 4:
+        return copyOut(client.installedVersion(), buffer, size);
+    case 5:
+        return copyOut(client.productName(), buffer, size);
+    default:
+        return -1;
     }
 }
 
@@ -221,8 +228,7 @@ TAVREN_TEST_EXPORT int tavrenTestFallbackInstalledPath(char* buffer, int size) {
 }
 
 // The HTTP service as the client uses it: 1 for success, 0 for failure.
-TAVREN_TEST_EXPORT int tavrenTestHttpGetText(const char* url, char* buffer, int size,
-                                             int* length) {
+TAVREN_TEST_EXPORT int tavrenTestHttpGetText(const char* url, char* buffer, int size, int* length) {
     std::string body;
     if (!tavren::platform::httpGetText(url, body)) return 0;
     const int full = copyOut(body, buffer, size);

@@ -33,7 +33,8 @@ std::string readManifestValue(std::string_view text, std::size_t from, std::stri
 
 std::uint32_t parseBuildNumber(std::string_view text) {
     std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+        ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
         negative = text[at] == '-';
@@ -69,7 +70,8 @@ ManifestEntry readManifestEntry(std::string_view text, std::string_view productN
 std::array<std::int32_t, 3> parseVersionTriple(std::string_view text) {
     std::array<std::uint32_t, 3> parts{0, 0, 0};
     std::size_t at = 0;
-    while (at < text.size() && (text[at] == 'v' || text[at] == 'V' || text[at] == ' ')) ++at;
+    while (at < text.size() && (text[at] == 'v' || text[at] == 'V' || text[at] == ' '))
+        ++at;
     for (std::size_t component = 0; component < parts.size(); ++component) {
         std::uint32_t value = 0;
         for (; at < text.size() && isDigit(text[at]); ++at)

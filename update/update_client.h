@@ -61,11 +61,9 @@ public:
 
 private:
     friend bool evaluateManifest(TavrenUpdateClient* client,
-                                 const std::shared_ptr<LifeGuard>& guard,
-                                 const std::string& text, const std::string& productName,
-                                 std::uint32_t installedBuild);
-    friend void checkForUpdate(TavrenUpdateClient* client,
-                               const std::shared_ptr<LifeGuard>& guard,
+                                 const std::shared_ptr<LifeGuard>& guard, const std::string& text,
+                                 const std::string& productName, std::uint32_t installedBuild);
+    friend void checkForUpdate(TavrenUpdateClient* client, const std::shared_ptr<LifeGuard>& guard,
                                const std::string& productName, std::uint32_t installedBuild,
                                const std::string& defaultHost, const std::string& defaultPath);
 

@@ -70,8 +70,8 @@ std::string workspaceFile(const char* relative) {
     std::string path = workspace;
     for (const char* part = relative; *part != '\0';) {
         const char* slash = std::strchr(part, '/');
-        const std::size_t length = slash != nullptr ? static_cast<std::size_t>(slash - part)
-                                                    : std::strlen(part);
+        const std::size_t length =
+            slash != nullptr ? static_cast<std::size_t>(slash - part) : std::strlen(part);
         path = joinPath(path, std::string(part, length));
         part += length + (slash != nullptr ? 1 : 0);
     }

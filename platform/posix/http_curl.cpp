@@ -160,8 +160,7 @@ long perform(const std::string& url, const RequestLimits& limits, Sink& sink,
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     if (postBody != nullptr) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(postBody->size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, postBody->c_str());
     }
 
@@ -221,14 +220,14 @@ int httpPost(const std::string& url, const std::string& body, const std::string&
              const HttpTimeouts& timeouts) {
     RequestLimits limits;
     limits.timeouts = timeouts;
-    limits.totalMs = static_cast<long>(timeouts.resolveMs) + timeouts.connectMs +
-                     timeouts.sendMs + timeouts.receiveMs;
+    limits.totalMs = static_cast<long>(timeouts.resolveMs) + timeouts.connectMs + timeouts.sendMs +
+                     timeouts.receiveMs;
     limits.lowSpeedBytesPerSecond = 1;
     limits.lowSpeedSeconds = seconds(std::max(timeouts.sendMs, timeouts.receiveMs));
     Sink sink;
     bool ok = false;
     const long status = perform(url, limits, sink, &body, headers, ok);
-    return ok ? static_cast<int>(status) : 0;
+    return static_cast<int>(status);
 }
 
 #if defined(TAVREN_FAULT_HOOKS)

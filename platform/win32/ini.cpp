@@ -10,9 +10,8 @@ std::string readIniValue(const std::string& path, const std::string& section,
                          const std::string& key, std::size_t longest) {
     if (path.empty() || longest >= 65535) return {};
     std::vector<char> buffer(longest + 1, '\0');
-    const DWORD length =
-        GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
-                                 static_cast<DWORD>(buffer.size()), path.c_str());
+    const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), path.c_str());
     return std::string(buffer.data(), length);
 }
 

@@ -54,7 +54,8 @@ struct ReleaseServer::State {
     std::vector<std::string> log;
 
     // Waits until stop or until ready() holds, at most limit.
-    template <class Ready> bool waitFor(std::chrono::milliseconds limit, Ready ready) {
+    template <class Ready>
+    bool waitFor(std::chrono::milliseconds limit, Ready ready) {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait_for(lock, limit, [&] { return stopping || ready(); });
         return !stopping && ready();
@@ -109,8 +110,8 @@ struct ReleaseServer::State {
         });
         server.Get(R"(/trickle(/.*)?)", [this](const Request& q, Response& r) {
             record(q);
-            r.set_chunked_content_provider("application/json",
-                                           [this](std::size_t offset, httplib::DataSink& sink) {
+            r.set_chunked_content_provider("application/json", [this](std::size_t offset,
+                                                                      httplib::DataSink& sink) {
                 if (offset >= 60 || waitFor(std::chrono::milliseconds(400), [] { return false; }) ||
                     stopped()) {
                     sink.done();
@@ -127,13 +128,13 @@ struct ReleaseServer::State {
             record(q);
             r.set_chunked_content_provider("application/json",
                                            [](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= (2u << 20)) {
-                    sink.done();
-                    return true;
-                }
-                const std::string chunk(64u << 10, 'a');
-                return sink.write(chunk.data(), chunk.size());
-            });
+                                               if (offset >= (2u << 20)) {
+                                                   sink.done();
+                                                   return true;
+                                               }
+                                               const std::string chunk(64u << 10, 'a');
+                                               return sink.write(chunk.data(), chunk.size());
+                                           });
         });
         server.Get(R"(/hold/([0-9a-f]*)(/.*)?)", [this](const Request& q, Response& r) {
             record(q);
@@ -165,7 +166,8 @@ struct ReleaseServer::State {
             std::string text;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                for (const std::string& line : log) text += line + "\n";
+                for (const std::string& line : log)
+                    text += line + "\n";
             }
             r.set_content(text.empty() ? std::string("-") : text, "text/plain");
         });
@@ -207,7 +209,8 @@ ReleaseServer::~ReleaseServer() {
     state_->changed.notify_all();
     for (auto& server : state_->servers)
         if (server) server->stop();
-    for (auto& thread : state_->threads) thread.join();
+    for (auto& thread : state_->threads)
+        thread.join();
 }
 
 bool ReleaseServer::running() const {

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -27,6 +28,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+bool trustTestAuthorityInPrefix(const std::string& unixPath);
+#endif
 
 namespace {
 
@@ -110,8 +115,10 @@ public:
         const char* ports = std::getenv("TAVREN_RELEASE_SERVER");
         if (ports != nullptr) {
             std::istringstream in(ports);
-            for (int& port : ports_) in >> port;
+            for (int& port : ports_)
+                in >> port;
         }
+        trusted_ = trustTestAuthorityInPrefix(TAVREN_TEST_CERTIFICATES "/authority.der");
 #else
         server_ = std::make_unique<tavren::test::ReleaseServer>(TAVREN_TEST_CERTIFICATES);
         if (server_->running())
@@ -120,7 +127,9 @@ public:
 #endif
     }
 
-    bool running() const { return ports_[0] > 0 && ports_[1] > 0; }
+    bool running() const {
+        return ports_[0] > 0 && ports_[1] > 0 && trusted_;
+    }
 
     // HTTPS names localhost, which the certificates carry (Windows checks the name that way
     // only); plain HTTP the address itself.
@@ -131,6 +140,7 @@ public:
 
 private:
     int ports_[4] = {};
+    bool trusted_ = true;
 #if !defined(_WIN32)
     std::unique_ptr<tavren::test::ReleaseServer> server_;
 #endif
@@ -214,10 +224,14 @@ const std::string kCurrent = R"({"TavrenGrind": {"version": "1.0.0", "build": 20
 class UpdateClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(servers().running()) << "no release servers";
+        ASSERT_TRUE(servers().running()) << "no release servers (or their authority untrusted)";
 #if !defined(_WIN32)
         home_.emplace("HOME", workspaceHome_.path());
         hooks().trust(TAVREN_TEST_CERTIFICATES "/authority.pem");
+#endif
+#if defined(_WIN32)
+        // The shell's folder is the prefix's own, shared by every run: start without its files.
+        removeUserFiles();
 #endif
         mark_ = uniqueMark();
         // Unless a test says otherwise, the default location fails.
@@ -226,17 +240,45 @@ protected:
         ASSERT_TRUE(plugin_->loaded()) << plugin_->error();
     }
 
-    void TearDown() override { hooks().setOrigin(nullptr); }
+    void TearDown() override {
+        hooks().setOrigin(nullptr);
+#if defined(_WIN32)
+        removeUserFiles();
+#endif
+    }
 
-    void setDefault(const std::string& origin) { hooks().setOrigin(origin.c_str()); }
+    // The per-user folder as the client finds it: on Windows the shell's (which no variable
+    // moves), on Linux the fixture's own.
+    std::string userFile(const std::string& name) const {
+#if defined(_WIN32)
+        return tavren::platform::shellRoamingFolder() + "\\TavrenAudio\\" + name;
+#else
+        return config_.file("TavrenAudio/" + name);
+#endif
+    }
+    void writeUserFile(const std::string& name, const std::string& content) const {
+#if defined(_WIN32)
+        tavren::platform::createFolder(tavren::platform::shellRoamingFolder() + "\\TavrenAudio");
+#else
+        tavren::platform::createFolder(config_.file("TavrenAudio"));
+#endif
+        writeFile(userFile(name), content);
+    }
+    void removeUserFiles() const {
+        std::remove(userFile("settings.ini").c_str());
+        std::remove(userFile("release_url.txt").c_str());
+    }
+
+    void setDefault(const std::string& origin) {
+        hooks().setOrigin(origin.c_str());
+    }
     // The default location answers with text.
     void defaultServes(const std::string& text, Kind kind = plain) {
         setDefault(servers().origin(kind) + "/body/" + hex(text) + "/" + mark_);
     }
     // The release URL in release_url.txt, which the client appends its paths to.
     void releaseUrl(const std::string& line) {
-        tavren::platform::createFolder(config_.path() + separator() + "TavrenAudio");
-        writeFile(config_.file("TavrenAudio/release_url.txt"), line);
+        writeUserFile("release_url.txt", line);
     }
     std::string releaseBody(const std::string& text, Kind kind = plain) const {
         return servers().origin(kind) + "/body/" + hex(text) + "/" + mark_;
@@ -259,10 +301,18 @@ protected:
         hooks().text(plugin_->effect(), which, buffer, sizeof buffer);
         return buffer;
     }
-    std::string latestVersion() const { return text(0); }
-    std::string latestUrl() const { return text(1); }
-    std::string releaseNotes() const { return text(2); }
-    unsigned latestBuild() const { return hooks().number(plugin_->effect(), 0); }
+    std::string latestVersion() const {
+        return text(0);
+    }
+    std::string latestUrl() const {
+        return text(1);
+    }
+    std::string releaseNotes() const {
+        return text(2);
+    }
+    unsigned latestBuild() const {
+        return hooks().number(plugin_->effect(), 0);
+    }
 
     ConfigHome config_;
 #if !defined(_WIN32)
@@ -301,10 +351,7 @@ TEST_P(FallbackPathTest, VstDirCountsOnlyWhenItNamesSomethingThatExists) {
     TempFolder existing;
     std::string vstDir = c.vstDir != nullptr ? c.vstDir : "";
     if (vstDir == "@") vstDir = existing.path();
-    if (c.vstDir != nullptr) {
-        tavren::platform::createFolder(config_.path() + separator() + "TavrenAudio");
-        writeFile(config_.file("TavrenAudio/settings.ini"), "[Updates]\nVstDir=" + vstDir + "\n");
-    }
+    if (c.vstDir != nullptr) writeUserFile("settings.ini", "[Updates]\nVstDir=" + vstDir + "\n");
 #if defined(_WIN32)
     const std::string defaultFolder = "C:\\Program Files\\VstPlugins";
     const std::string file = "TavrenGrind.dll";
@@ -316,20 +363,20 @@ TEST_P(FallbackPathTest, VstDirCountsOnlyWhenItNamesSomethingThatExists) {
     EXPECT_EQ(textOf(hooks().fallbackPath), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FallbackPathTest,
-    ::testing::Values(FallbackCase{"NoSettings", nullptr, false},
-                      FallbackCase{"ExistingFolder", "@", true},
-                      FallbackCase{"MissingFolder", "/no/such/folder/anywhere", false},
-                      FallbackCase{"EmptyValue", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FallbackPathTest,
+                         ::testing::Values(FallbackCase{"NoSettings", nullptr, false},
+                                           FallbackCase{"ExistingFolder", "@", true},
+                                           FallbackCase{"MissingFolder", "/no/such/folder/anywhere",
+                                                        false},
+                                           FallbackCase{"EmptyValue", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Release URL ------------------------------------------------------------------------------
 
 struct ReleaseUrlCase {
     const char* name;
-    const char* settings;    // settings.ini, null for none
-    const char* localFile;   // release_url.txt, null for none
+    const char* settings;     // settings.ini, null for none
+    const char* localFile;    // release_url.txt, null for none
     const char* overrideFile; // the workspace's public_url.txt, null for none
     std::string expected;
 };
@@ -339,9 +386,8 @@ class ReleaseUrlTest : public UpdateClientTest,
 
 TEST_P(ReleaseUrlTest, FirstSourceWithANonEmptyFirstLineWins) {
     const ReleaseUrlCase& c = GetParam();
-    tavren::platform::createFolder(config_.path() + separator() + "TavrenAudio");
-    if (c.settings != nullptr) writeFile(config_.file("TavrenAudio/settings.ini"), c.settings);
-    if (c.localFile != nullptr) writeFile(config_.file("TavrenAudio/release_url.txt"), c.localFile);
+    if (c.settings != nullptr) writeUserFile("settings.ini", c.settings);
+    if (c.localFile != nullptr) writeUserFile("release_url.txt", c.localFile);
 #if defined(_WIN32)
     if (c.overrideFile != nullptr) GTEST_SKIP() << "the workspace's drive d: is not mapped here";
 #else
@@ -362,8 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseUrlCase{"TunnelWins", "[Updates]\nTunnelUrl=http://tunnel.invalid\n",
                        "http://local.invalid\n", "http://override.invalid\n",
                        "http://tunnel.invalid"},
-        ReleaseUrlCase{"TunnelQuotedAndPadded", "[updates]\n  tunnelurl =  \" http://t.invalid \" \n",
-                       nullptr, nullptr, " http://t.invalid "},
+        ReleaseUrlCase{"TunnelQuotedAndPadded",
+                       "[updates]\n  tunnelurl =  \" http://t.invalid \" \n", nullptr, nullptr,
+                       " http://t.invalid "},
         ReleaseUrlCase{"EmptyTunnelFallsToLocalFile", "[Updates]\nTunnelUrl=\n",
                        "http://local.invalid\n", nullptr, "http://local.invalid"},
         ReleaseUrlCase{"LocalFileOverOverride", nullptr, "http://local.invalid\n",
@@ -417,30 +464,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ManifestCase{"NewerVersionOlderBuild", kAvailable, UpdateAvailable, "v1.0.1", 20261124,
                      "https://releases.invalid/TavrenGrind-1.0.1.zip", "Smoother dive"},
-        ManifestCase{"OlderVersionNewerBuild", entry("0.9.0", "20261126"), UpdateAvailable,
-                     "0.9.0", 20261126, "https://r.invalid/x.zip", "n"},
+        ManifestCase{"OlderVersionNewerBuild", entry("0.9.0", "20261126"), UpdateAvailable, "0.9.0",
+                     20261126, "https://r.invalid/x.zip", "n"},
         ManifestCase{"SameVersionSameBuild", entry("1.0.0", "20261125"), UpToDate, "1.0.0",
                      20261125, "https://r.invalid/x.zip", "n"},
         ManifestCase{"ShortVersionBuildZero", entry("1.0", "0"), UpToDate, "1.0", 0,
                      "https://r.invalid/x.zip", "n"},
-        ManifestCase{"QuotedBuildAsBare", entry("1.0.0", "\"20261126\""), UpdateAvailable,
-                     "1.0.0", 20261126, "https://r.invalid/x.zip", "n"},
+        ManifestCase{"QuotedBuildAsBare", entry("1.0.0", "\"20261126\""), UpdateAvailable, "1.0.0",
+                     20261126, "https://r.invalid/x.zip", "n"},
         ManifestCase{"EmptyBuildIsZero", entry("1.0.0", "\"\""), UpToDate, "1.0.0", 0,
                      "https://r.invalid/x.zip", "n"},
         ManifestCase{"BuildOverflowIsLargest", entry("1.0.0", "99999999999"), UpdateAvailable,
                      "1.0.0", 4294967295u, "https://r.invalid/x.zip", "n"},
-        ManifestCase{"NegativeBuildWrapsAsStrtoul", entry("1.0.0", "-1"), UpdateAvailable,
-                     "1.0.0", 4294967295u, "https://r.invalid/x.zip", "n"},
+        ManifestCase{"NegativeBuildWrapsAsStrtoul", entry("1.0.0", "-1"), UpdateAvailable, "1.0.0",
+                     4294967295u, "https://r.invalid/x.zip", "n"},
         ManifestCase{"SuffixEndsVersion", entry("1.0.0-beta", "1"), UpToDate, "1.0.0-beta", 1,
                      "https://r.invalid/x.zip", "n"},
         ManifestCase{"NotesCutAtComma",
                      R"({"TavrenGrind":{"version":"1.0.0","build":1,"notes":"Faster, smaller",)"
                      R"("url":"u"}})",
                      UpToDate, "1.0.0", 1, "u", "Faster"},
-        ManifestCase{"UrlFromTheNextEntry",
-                     "{\n\"TavrenGrind\": {\"version\": \"1.0.2\", \"build\": 5},\n"
-                     "\"TavrenOther\": {\"version\": \"3.0\", \"url\": \"https://other.invalid/o\"}\n}",
-                     UpdateAvailable, "1.0.2", 5, "https://other.invalid/o", ""},
+        ManifestCase{
+            "UrlFromTheNextEntry",
+            "{\n\"TavrenGrind\": {\"version\": \"1.0.2\", \"build\": 5},\n"
+            "\"TavrenOther\": {\"version\": \"3.0\", \"url\": \"https://other.invalid/o\"}\n}",
+            UpdateAvailable, "1.0.2", 5, "https://other.invalid/o", ""},
         ManifestCase{"ProductNotListed", R"({"TavrenOther": {"version": "9.9.9", "build": 1}})",
                      UpToDate, "", 0, "", ""},
         ManifestCase{"ProductKeyIsCaseSensitive", R"({"tavrengrind": {"version": "9.9.9"}})",
@@ -551,8 +599,8 @@ struct BadServerCase {
     int state;
 };
 
-class BadServerTest : public UpdateClientTest, public ::testing::WithParamInterface<BadServerCase> {
-};
+class BadServerTest : public UpdateClientTest,
+                      public ::testing::WithParamInterface<BadServerCase> {};
 
 // Each case ends within its time-outs: the test's own time limit (CTest) is what would catch
 // a hang.
@@ -567,19 +615,19 @@ TEST_P(BadServerTest, CheckEndsInTheStateTheServerDeserves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadServerTest,
-    ::testing::Values(
-        BadServerCase{"HttpsGood", tls, "/body/%", UpdateAvailable},
-        BadServerCase{"RedirectOnTheSameServer", tls, "/redirect/%", UpdateAvailable},
-        BadServerCase{"Silent", plain, "/silent", CheckFailed},
-        BadServerCase{"Trickling", plain, "/trickle", CheckFailed},
-        BadServerCase{"TwoMebibytes", plain, "/huge", CheckFailed},
-        BadServerCase{"TwoMebibytesChunked", plain, "/huge-chunked", CheckFailed},
-        BadServerCase{"RedirectToFile", plain, "/to-file", CheckFailed},
-        BadServerCase{"RedirectFromHttpsToHttp", tls, "/to-http/%", CheckFailed},
-        BadServerCase{"CertificateForAnotherName", tlsWrongName, "/body/%", CheckFailed},
-        BadServerCase{"UntrustedAuthority", tlsUntrusted, "/body/%", CheckFailed},
-        BadServerCase{"StatusServerError", plain, "/status/500", CheckFailed},
-        BadServerCase{"EmptyBody", plain, "/body/", CheckFailed}),
+    ::testing::Values(BadServerCase{"HttpsGood", tls, "/body/%", UpdateAvailable},
+                      BadServerCase{"RedirectOnTheSameServer", tls, "/redirect/%", UpdateAvailable},
+                      BadServerCase{"Silent", plain, "/silent", CheckFailed},
+                      BadServerCase{"Trickling", plain, "/trickle", CheckFailed},
+                      BadServerCase{"TwoMebibytes", plain, "/huge", CheckFailed},
+                      BadServerCase{"TwoMebibytesChunked", plain, "/huge-chunked", CheckFailed},
+                      BadServerCase{"RedirectToFile", plain, "/to-file", CheckFailed},
+                      BadServerCase{"RedirectFromHttpsToHttp", tls, "/to-http/%", CheckFailed},
+                      BadServerCase{"CertificateForAnotherName", tlsWrongName, "/body/%",
+                                    CheckFailed},
+                      BadServerCase{"UntrustedAuthority", tlsUntrusted, "/body/%", CheckFailed},
+                      BadServerCase{"StatusServerError", plain, "/status/500", CheckFailed},
+                      BadServerCase{"EmptyBody", plain, "/body/", CheckFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadReleaseUrlCase {
@@ -684,13 +732,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetFileTest,
 
 TEST_F(UpdateClientTest, PostSendsBodyAndHeadersAndReportsTheStatus) {
     const std::string url = servers().origin(plain) + "/status/202/" + mark_;
-    EXPECT_EQ(hooks().post(url.c_str(), "{\"a\":1}",
-                           "Content-Type: application/json\r\nX-Tavren-Client: TavrenAudioSuite\r\n",
-                           3000),
+    EXPECT_EQ(hooks().post(
+                  url.c_str(), "{\"a\":1}",
+                  "Content-Type: application/json\r\nX-Tavren-Client: TavrenAudioSuite\r\n", 3000),
               202);
     bool seen = false;
     for (const std::string& line : postsSeen())
-        if (line == "POST /status/202/" + mark_ + "\tapplication/json\t" + kUserAgent + "\t{\"a\":1}")
+        if (line ==
+            "POST /status/202/" + mark_ + "\tapplication/json\t" + kUserAgent + "\t{\"a\":1}")
             seen = true;
     EXPECT_TRUE(seen);
     const std::string silent = servers().origin(plain) + "/silent/" + mark_;
