@@ -84,7 +84,7 @@ bool splitUrl(const std::string& url, UrlParts& parts) {
     if (pathEnd == std::string::npos) pathEnd = url.size();
     result.pathAndQuery = url.substr(authorityEnd, pathEnd - authorityEnd);
     if (result.pathAndQuery.empty() || result.pathAndQuery.front() == '?')
-        result.pathAndQuery.insert(0, "/");
+        result.pathAndQuery = "/" + result.pathAndQuery;
     if (result.pathAndQuery.size() > kUrlPathLimit) return false;
 
     parts = std::move(result);

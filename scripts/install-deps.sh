@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxtst-dev libxdamage-dev
   libcurl4-openssl-dev libssl-dev
+  # local HTTP and HTTPS servers of the update tests, and their certificates
+  libcpp-httplib-dev openssl
   # the Windows library and its tests
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
   # window tests and the host test (the drawing tests need a sans-serif font)

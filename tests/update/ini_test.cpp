@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,9 @@ struct IniCase {
     std::size_t longest;
     std::string expected;
 };
+void PrintTo(const IniCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IniTest : public ::testing::TestWithParam<IniCase> {};
 

@@ -1,7 +1,8 @@
 // Makes the Windows prefix the tests run in trust the test authority, as a machine's
 // administrator would: the authority's certificate goes into the machine's root store.
-#include <wincrypt.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <wincrypt.h>
 
 #include <fstream>
 #include <iterator>

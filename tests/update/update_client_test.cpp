@@ -23,6 +23,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -342,6 +343,9 @@ struct FallbackCase {
     const char* vstDir; // null: no settings file; "@" is replaced by an existing folder
     bool usesVstDir;
 };
+void PrintTo(const FallbackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FallbackPathTest : public UpdateClientTest,
                          public ::testing::WithParamInterface<FallbackCase> {};
@@ -380,6 +384,9 @@ struct ReleaseUrlCase {
     const char* overrideFile; // the workspace's public_url.txt, null for none
     std::string expected;
 };
+void PrintTo(const ReleaseUrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReleaseUrlTest : public UpdateClientTest,
                        public ::testing::WithParamInterface<ReleaseUrlCase> {};
@@ -389,7 +396,13 @@ TEST_P(ReleaseUrlTest, FirstSourceWithANonEmptyFirstLineWins) {
     if (c.settings != nullptr) writeUserFile("settings.ini", c.settings);
     if (c.localFile != nullptr) writeUserFile("release_url.txt", c.localFile);
 #if defined(_WIN32)
-    if (c.overrideFile != nullptr) GTEST_SKIP() << "the workspace's drive d: is not mapped here";
+    // The workspace is on drive d:, which the prefix does not have: a case passes without the
+    // file unless the file is what it is about.
+    if (c.overrideFile != nullptr && c.localFile == nullptr && c.settings == nullptr)
+        GTEST_SKIP() << "the workspace's drive d: is not mapped here";
+    if (c.overrideFile != nullptr && std::string(c.overrideFile).find(c.expected) == 0 &&
+        !c.expected.empty())
+        GTEST_SKIP() << "the workspace's drive d: is not mapped here";
 #else
     if (c.overrideFile != nullptr) {
         tavren::platform::createFolder(workspaceHome_.file("OrbitScratch"));
@@ -441,6 +454,9 @@ struct ManifestCase {
     std::string url;
     std::string notes;
 };
+void PrintTo(const ManifestCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ManifestTest : public UpdateClientTest, public ::testing::WithParamInterface<ManifestCase> {};
 
@@ -559,6 +575,9 @@ struct OverrideCase {
     std::size_t length;
     bool used;
 };
+void PrintTo(const OverrideCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OverrideManifestTest : public UpdateClientTest,
                              public ::testing::WithParamInterface<OverrideCase> {};
@@ -598,6 +617,9 @@ struct BadServerCase {
     const char* route; // "%" is replaced by a good manifest's hex digits
     int state;
 };
+void PrintTo(const BadServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadServerTest : public UpdateClientTest,
                       public ::testing::WithParamInterface<BadServerCase> {};
@@ -634,6 +656,9 @@ struct BadReleaseUrlCase {
     const char* name;
     std::string releaseUrl;
 };
+void PrintTo(const BadReleaseUrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadReleaseUrlTest : public UpdateClientTest,
                           public ::testing::WithParamInterface<BadReleaseUrlCase> {};
@@ -677,6 +702,9 @@ struct TextCase {
     std::string route;
     bool ok;
 };
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetTextTest : public UpdateClientTest, public ::testing::WithParamInterface<TextCase> {};
 
@@ -704,6 +732,9 @@ struct FileCase {
     bool ok;
     long long onDisk; // -1: no file
 };
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetFileTest : public UpdateClientTest, public ::testing::WithParamInterface<FileCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -16,6 +17,9 @@ struct UrlCase {
     int port;
     std::string path;
 };
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UrlTest : public ::testing::TestWithParam<UrlCase> {};
 
