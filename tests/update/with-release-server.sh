@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs one test command beside its own local release servers (the Linux build's
 # release_test_server) and stops them afterwards; their ports are in TAVREN_RELEASE_SERVER.
-# Without the Linux build the command runs alone, and the tests that need the servers fail.
+# Without the Linux build there are no servers: a test run is skipped (77), a listing of the
+# tests still runs.
 # usage: with-release-server.sh SERVER CERTIFICATES COMMAND...
 set -u
 server=$1
 certificates=$2
 shift 2
 if [ ! -x "$server" ]; then
-  exec "$@"
+  case " $* " in
+    *" --gtest_list_tests "*) exec "$@" ;;
+  esac
+  echo "with-release-server: no $server (build the Linux release build first)" >&2
+  exit 77
 fi
 ports_file=$(mktemp)
 rm -f "$ports_file"
