@@ -35,7 +35,7 @@ TEST_P(UrlTest, Splits) {
 }
 
 const std::string kHost255(255, 'h');
-const std::string kPath1023 = "/" + std::string(1022, 'p');
+const std::string kPath1023 = std::string("/").append(1022, 'p');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlTest,
