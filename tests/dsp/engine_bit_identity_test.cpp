@@ -3,6 +3,8 @@
 // sound must not move by a single bit; a mismatch writes the offending render to a file.
 #include "dsp/params.h"
 #include "plugin/programs.h"
+#include "reference_engine.h"
+#include "tests/dsp/dive_schedule.h"
 #include "tests/dsp/dsp_test_support.h"
 
 #include <gtest/gtest.h>
@@ -87,36 +89,22 @@ std::uint64_t hashOf(const StereoBuffer& b) {
     return h;
 }
 
-// Renders 0.4 s in blocks, with a MIDI dive at the start and another a quarter of the way in
-// (and an editor dive half way), so dives start both from rest and while one runs.
-StereoBuffer render(int setting, Signal kind, int blockFrames, double rate) {
-    EngineRig rig(rate);
+void loadSetting(EngineRig& rig, int setting) {
     if (setting == kWorstCase)
         loadWorstCase(rig);
     else
         rig.loadProgram(setting);
-    const int frames = static_cast<int>(rate * 0.4);
-    const StereoBuffer input = makeSignal(kind, frames, rate);
+}
+
+// Renders 0.4 s in blocks under the dive schedule of tests/dsp/dive_schedule.h.
+StereoBuffer render(int setting, Signal kind, int blockFrames, double rate) {
+    EngineRig rig(rate);
+    loadSetting(rig, setting);
+    const StereoBuffer input = makeSignal(kind, static_cast<int>(rate * 0.4), rate);
     StereoBuffer out(input.frames());
-    rig.engine->requestMidiDive();
-    bool second = false, third = false;
-    std::size_t done = 0;
-    while (done < input.frames()) {
-        if (!second && done >= input.frames() / 4) {
-            rig.engine->requestMidiDive();
-            second = true;
-        }
-        if (!third && done >= input.frames() / 2) {
-            rig.engine->requestEditorDive();
-            third = true;
-        }
-        const auto n =
-            std::min<std::size_t>(static_cast<std::size_t>(blockFrames), input.frames() - done);
-        const float* in[2] = {input.left.data() + done, input.right.data() + done};
-        float* o[2] = {out.left.data() + done, out.right.data() + done};
-        rig.engine->processBlock(in, o, static_cast<std::int32_t>(n), rig.params, 128.0, false);
-        done += n;
-    }
+    engine_schedule::renderWithDives(*rig.engine, rig.params, input.left.data(), input.right.data(),
+                                     out.left.data(), out.right.data(), input.frames(), blockFrames,
+                                     128.0);
     return out;
 }
 
@@ -142,7 +130,7 @@ std::vector<Case> cases() {
     return all;
 }
 
-// The output bits of the engine as it was first written, case by case (order of cases()).
+// The output bits of the engine, case by case (order of cases()).
 const std::uint64_t kExpected[] = {
 #include "tests/dsp/engine_bit_identity_hashes.inc"
 };
@@ -182,6 +170,63 @@ TEST(EngineBitIdentity, OutputBitsMatchTheRecordedTable) {
                                        static_cast<int>(c.rate));
         }
     }
+}
+
+// How far the engine's output may lie from the reference engine's (tests/dsp/reference): the
+// difference stays below what anyone can hear. A last-bit change of a curve that comes before a
+// decision (a quantiser step, a hold instant, a gate threshold) moves single samples, which the
+// outlier share allows; a curve that changed moves most samples, which the RMS bound catches.
+constexpr double kDriftRmsLimit = 1.0e-5;     // of full scale: -100 dB
+constexpr double kDriftOutlierLevel = 1.0e-4; // a sample differing by more is an outlier
+constexpr double kDriftOutlierShare = 0.001;  // of all samples
+
+struct Drift {
+    double rms = 0.0;
+    double outlierShare = 0.0;
+    double largest = 0.0;
+};
+
+Drift driftBetween(const StereoBuffer& a, const StereoBuffer& b) {
+    double sum = 0.0, largest = 0.0;
+    std::size_t outliers = 0;
+    const auto add = [&](float x, float y) {
+        const double d = static_cast<double>(x) - static_cast<double>(y);
+        sum += d * d;
+        largest = std::max(largest, std::fabs(d));
+        if (std::fabs(d) > kDriftOutlierLevel) ++outliers;
+    };
+    for (std::size_t i = 0; i < a.frames(); ++i) {
+        add(a.left[i], b.left[i]);
+        add(a.right[i], b.right[i]);
+    }
+    const auto samples = static_cast<double>(2 * a.frames());
+    return {std::sqrt(sum / samples), static_cast<double>(outliers) / samples, largest};
+}
+
+TEST(EngineBitIdentity, OutputStaysWithinInaudibleDriftOfTheReferenceEngine) {
+    const Signal signals[] = {Signal::BassAndNoise, Signal::Sweep, Signal::LoudNoise};
+    int index = 0;
+    for (int setting = kWorstCase; setting < 30; ++setting)
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (const int block : {1, 37, 512, 4096}) {
+                const Signal kind = signals[index++ % 3];
+                const StereoBuffer out = render(setting, kind, block, rate);
+                EngineRig rig(rate);
+                loadSetting(rig, setting);
+                float values[reference_engine::kParamCount];
+                for (int i = 0; i < reference_engine::kParamCount; ++i)
+                    values[i] = rig.get(i);
+                const StereoBuffer input = makeSignal(kind, static_cast<int>(rate * 0.4), rate);
+                StereoBuffer expected(input.frames());
+                reference_engine::render(values, input.left.data(), input.right.data(),
+                                         expected.left.data(), expected.right.data(),
+                                         input.frames(), block, rate, 128.0);
+                const Drift d = driftBetween(out, expected);
+                const std::string name = caseName({setting, kind, block, rate}) + " (largest " +
+                                         std::to_string(d.largest) + ")";
+                EXPECT_LE(d.rms, kDriftRmsLimit) << name;
+                EXPECT_LE(d.outlierShare, kDriftOutlierShare) << name;
+            }
 }
 
 } // namespace

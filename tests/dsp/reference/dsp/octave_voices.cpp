@@ -1,0 +1,31 @@
+#include "dsp/octave_voices.h"
+
+#include "dsp/one_pole.h"
+#include "dsp/params.h"
+
+namespace tavren {
+
+OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) noexcept {
+    OctaveConstants c;
+    c.sub1 = clampUnit(sub1);
+    c.sub2 = clampUnit(sub2);
+    c.octUp = clampUnit(octUp);
+    c.octaveNorm = 1.0f / (1.0f + 0.35f * (c.sub1 + c.sub2 + c.octUp));
+    c.squareCoeff = cornerCoefficient(1005.3097f, fs); // 2 pi 160 Hz
+    c.window = PitchShifter::windowSamples(fs);
+    c.sub1Step = PitchShifter::phaseStep(kRatioDownOne, c.window);
+    c.sub2Step = PitchShifter::phaseStep(kRatioDownTwo, c.window);
+    c.octUpStep = PitchShifter::phaseStep(kRatioUpOne, c.window);
+    return c;
+}
+
+void OctaveState::reset() noexcept {
+    sub1Shifter.clear();
+    sub2Shifter.clear();
+    octUpShifter.clear();
+    flipPrevMono = 0.0f;
+    flipSign = 1.0f;
+    flipSquareLowpass = 0.0f;
+}
+
+} // namespace tavren

@@ -1,0 +1,123 @@
+// Three octave voices added to the driven signal (-1, -2 and +1 octave) and the dive shifter
+// that bends the whole sum. The -2 voice also carries a square one octave below the input from
+// a flip-flop on upward zero crossings, whose level follows the gate envelope.
+#pragma once
+
+#include "dsp/cached_curve.h"
+#include "dsp/pitch_shifter.h"
+#include "dsp/stereo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavren {
+
+struct OctaveConstants {
+    float sub1 = 0.0f;
+    float sub2 = 0.0f;
+    float octUp = 0.0f;
+    float octaveNorm = 1.0f;
+    float squareCoeff = 0.0f; // 160 Hz smoothing of the flip-flop square
+    double window = 512.0;    // shifter window in samples
+    double sub1Step = 0.0;    // phase steps of the three fixed-ratio shifters at this window
+    double sub2Step = 0.0;
+    double octUpStep = 0.0;
+};
+
+// Normalised Sub1Oct, Sub2Oct, OctUp.
+OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) noexcept;
+
+struct OctaveState {
+    PitchShifter sub1Shifter;
+    PitchShifter sub2Shifter;
+    PitchShifter octUpShifter;
+    FadeMemo sub1Fades; // pure caches of the three fixed-step fades; reset leaves them
+    FadeMemo sub2Fades;
+    FadeMemo octUpFades;
+    float flipPrevMono = 0.0f;
+    float flipSign = 1.0f;
+    float flipSquareLowpass = 0.0f;
+
+    void reset() noexcept;
+};
+
+constexpr float kVoiceOffBelow = 0.005f;
+constexpr double kRatioDownOne = 0.5;  // 2^(-12 / 12)
+constexpr double kRatioDownTwo = 0.25; // 2^(-24 / 12)
+constexpr double kRatioUpOne = 2.0;    // 2^(12 / 12)
+
+inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
+                           const OctaveConstants& c) noexcept {
+    // Written every sample, also while a voice is off, so that switching it on starts with a
+    // full history instead of a gap.
+    s.sub1Shifter.write(d);
+    s.sub2Shifter.write(d);
+    s.octUpShifter.write(d);
+    Stereo y = d;
+    if (c.sub1 > kVoiceOffBelow) {
+        const Stereo v = s.sub1Shifter.shiftBy(c.sub1Step, c.window, &s.sub1Fades);
+        const float g = 0.72f * c.sub1;
+        y[0] += v[0] * g;
+        y[1] += v[1] * g;
+    }
+    if (c.sub2 > kVoiceOffBelow) {
+        const Stereo v = s.sub2Shifter.shiftBy(c.sub2Step, c.window, &s.sub2Fades);
+        const float mono = (d[0] + d[1]) * 0.5f;
+        if (s.flipPrevMono <= 0.0f && mono > 0.0f) s.flipSign = -s.flipSign;
+        s.flipPrevMono = mono;
+        s.flipSquareLowpass +=
+            (s.flipSign * gateEnvelope * 0.65f - s.flipSquareLowpass) * c.squareCoeff;
+        const float sq = 0.35f * s.flipSquareLowpass;
+        const float g = 0.7f * c.sub2;
+        y[0] += (0.65f * v[0] + sq) * g;
+        y[1] += (0.65f * v[1] + sq) * g;
+    }
+    if (c.octUp > kVoiceOffBelow) {
+        const Stereo v = s.octUpShifter.shiftBy(c.octUpStep, c.window, &s.octUpFades);
+        const float g = 0.58f * c.octUp;
+        y[0] += v[0] * g;
+        y[1] += v[1] * g;
+    }
+    y[0] *= c.octaveNorm;
+    y[1] *= c.octaveNorm;
+    return y;
+}
+
+// The dive shifter; its ratio is recomputed only when the shift changed.
+struct DiveShifterState {
+    PitchShifter diveShifter;
+    CachedCurveDouble ratio;
+};
+
+constexpr float kDiveShiftAtRest = 0.02f; // semitones
+
+inline bool diveShiftAtRest(float shiftSemitones) noexcept {
+    return std::fabs(shiftSemitones) <= kDiveShiftAtRest;
+}
+
+// The dive shifter's ratio 2^(shift / 12) for a shift in semitones; 1 at rest, where it is unused.
+inline double diveRatio(DiveShifterState& s, float shiftSemitones) noexcept {
+    if (diveShiftAtRest(shiftSemitones)) return 1.0;
+    return s.ratio(static_cast<double>(shiftSemitones),
+                   [](double st) { return pitchRatio(static_cast<float>(st)); });
+}
+
+// ratio is diveRatio of the same shift.
+inline Stereo diveShift(DiveShifterState& s, Stereo x, float shiftSemitones, double ratio,
+                        double window) noexcept {
+    s.diveShifter.write(x);
+    if (diveShiftAtRest(shiftSemitones)) return x;
+    const Stereo v = s.diveShifter.shift(ratio, window);
+    // The shifted signal fades in over the first half semitone.
+    const float w = std::min(2.0f * std::fabs(shiftSemitones), 1.0f);
+    x[0] += (v[0] - x[0]) * w;
+    x[1] += (v[1] - x[1]) * w;
+    return x;
+}
+
+inline Stereo diveShift(DiveShifterState& s, Stereo x, float shiftSemitones,
+                        double window) noexcept {
+    return diveShift(s, x, shiftSemitones, diveRatio(s, shiftSemitones), window);
+}
+
+} // namespace tavren

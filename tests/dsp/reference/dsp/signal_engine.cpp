@@ -1,0 +1,226 @@
+#include "dsp/signal_engine.h"
+
+#include "dsp/denormal_scope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavren {
+
+namespace {
+
+// Every engine read goes through the store rule, so a value written around it (NaN included)
+// can neither poison a smoother nor pick a choice outside its range.
+inline float readParam(const ParamValues& params, int id) noexcept {
+    return sanitizeParam(loadParam(params, id));
+}
+
+// A finite sample far beyond full scale is no audio; limiting it keeps every stage's arithmetic
+// inside float range, where an overflow would leave a NaN in some filter state for good.
+constexpr float kDryLimit = 1.0e6f; // 120 dB above full scale
+
+inline float drySample(float x) noexcept {
+    if (!std::isfinite(x)) return 0.0f;
+    return x < -kDryLimit ? -kDryLimit : (x > kDryLimit ? kDryLimit : x);
+}
+
+inline void raisePeak(float& peak, float x) noexcept {
+    const float a = std::fabs(x);
+    if (a > peak) peak = a;
+}
+
+} // namespace
+
+SignalEngine::SignalEngine() : table_(logCoshTable()) {}
+
+void SignalEngine::setSampleRate(double rate) {
+    sampleRate =
+        (rate >= kLowestSampleRate && rate <= kHighestSampleRate) ? rate : kDefaultSampleRate;
+    reset();
+}
+
+void SignalEngine::reset() {
+    subKeep = SubKeepState{};
+    preTone = PreToneState{};
+    gate = GateState{};
+    drive = DriveState{};
+    dive.diveShifter.clear();
+    octave.reset();
+    diveControl = DiveState{};
+    antiAlias = AntiAliasState{};
+    reducer = ReducerState{};
+    filter = FilterState{};
+    output = OutputState{};
+}
+
+BlockConstants SignalEngine::blockConstants(const ParamValues& params, double tempoBpm,
+                                            bool bypass) const noexcept {
+    BlockConstants c;
+    c.fs = static_cast<float>(sampleRate >= kLowestSampleRate ? sampleRate : kDefaultSampleRate);
+    c.tempoBpm = (tempoBpm >= 20.0 && tempoBpm <= 350.0) ? tempoBpm : kDefaultTempoBpm;
+    const auto p = [&params](int id) { return readParam(params, id); };
+    c.smoothing = smoothingConstants(c.fs);
+    c.outputGainTarget = outputGainTarget(p(Output));
+    c.bypassTarget = (bypass || p(Bypass) >= 0.5f) ? 0.0f : 1.0f;
+    c.gate = gateConstants(p(Gate), c.fs);
+    c.preTone = preToneConstants(c.fs);
+    c.drive = driveConstants(p(DrvMode), c.fs);
+    c.dive = diveConstants({p(DiveSt), p(DiveSpd), p(DiveSyn), p(DiveCrv), p(DiveLnk), p(DiveTrg)},
+                           c.fs, c.tempoBpm);
+    c.octave = octaveConstants(p(Sub1Oct), p(Sub2Oct), p(OctUp), c.fs);
+    c.crushMode = choiceIndex(p(CrsMode), kCrushModeCount);
+    c.jitter = p(Jitter);
+    c.antiAlias = p(AAlias);
+    c.filterMode = choiceIndex(p(FltMode), kFilterModeCount);
+    c.subKeep = subKeepConstants(p(SubKeep), c.fs);
+    c.output = outputConstants(c.fs);
+    return c;
+}
+
+void SignalEngine::processBlock(const float* const* inputs, float* const* outputs,
+                                std::int32_t frames, const ParamValues& params, double tempoBpm,
+                                bool bypass) noexcept {
+    const DenormalScope flushDenormals;
+    if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
+    float* const out0 = outputs[0];
+    float* const out1 = outputs[1] != nullptr ? outputs[1] : out0;
+    const float* const in0 = inputs != nullptr ? inputs[0] : nullptr;
+    const float* const in1 = (inputs != nullptr && inputs[1] != nullptr) ? inputs[1] : in0;
+    if (in0 == nullptr) {
+        for (std::int32_t n = 0; n < frames; ++n)
+            out0[n] = 0.0f;
+        if (out1 != out0)
+            for (std::int32_t n = 0; n < frames; ++n)
+                out1[n] = 0.0f;
+        return;
+    }
+
+    const BlockConstants c = blockConstants(params, tempoBpm, bypass);
+    // Both exchanges always happen, so neither request can linger into a later block.
+    const bool editorRequest = editorDiveRequest.exchange(0, std::memory_order_relaxed) != 0;
+    const bool midiRequest = midiDiveRequest.exchange(0, std::memory_order_relaxed) != 0;
+    diveBlockStart(diveControl, c.dive, editorRequest, midiRequest);
+
+    BlockPeaks peaks;
+    for (std::int32_t first = 0; first < frames; first += kChunkFrames) {
+        const std::int32_t count = std::min(kChunkFrames, frames - first);
+        processChunk(in0 + first, in1 + first, out0 + first, out1 + first, count, params, c, peaks);
+    }
+
+    const FrameValues& last = chunk_[static_cast<std::size_t>((frames - 1) % kChunkFrames)];
+    analysis.peakInL.store(peaks.inL, std::memory_order_relaxed);
+    analysis.peakInR.store(peaks.inR, std::memory_order_relaxed);
+    analysis.peakOutL.store(peaks.outL, std::memory_order_relaxed);
+    analysis.peakOutR.store(peaks.outR, std::memory_order_relaxed);
+    analysis.diveDepthShown.store(last.dive.diveDepth, std::memory_order_relaxed);
+    analysis.diveShiftShown.store(last.dive.diveShift, std::memory_order_relaxed);
+    analysis.effectiveRateShown.store(last.rateHz, std::memory_order_relaxed);
+    analysis.quantBitsShown.store(last.grid.bits, std::memory_order_relaxed);
+    analysis.gateOpenShown.store(gate.gateOpen ? 1 : 0, std::memory_order_relaxed);
+}
+
+// Every frame goes through the 16 steps in their order. A step reads only its own state and
+// what the earlier steps made of the same frame, so running one step (or a few) over all frames
+// of the chunk before the next changes no value. It does let the processor overlap the
+// neighbouring frames' evaluations of the same curve, which the per-frame order chains one
+// behind the other.
+void SignalEngine::processChunk(const float* in0, const float* in1, float* out0, float* out1,
+                                std::int32_t count, const ParamValues& params,
+                                const BlockConstants& c, BlockPeaks& peaks) noexcept {
+    const float fs = c.fs;
+    FrameValues* const frame = chunk_.data();
+
+    // 1. Input: the dry pair, read whole before anything is written (in-place buffers).
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Stereo dry{drySample(in0[i]), drySample(in1[i])};
+        frame[i].dry = dry;
+        raisePeak(peaks.inL, dry[0]);
+        raisePeak(peaks.inR, dry[1]);
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        // 2. Smoothing, targets read at every sample.
+        smoothParams(smoothed,
+                     {readParam(params, Drive), readParam(params, PreTone), readParam(params, Bits),
+                      readParam(params, Rate), readParam(params, DiveAmt), readParam(params, CutHz),
+                      readParam(params, Reso), readParam(params, Mix), c.outputGainTarget,
+                      c.bypassTarget},
+                     c.smoothing);
+        f.smoothed = smoothed;
+        // 5. Automatic dive trigger.
+        diveAutoTrigger(diveControl, f.dry, c.dive);
+        // 6. Dive envelope, depth and shift.
+        f.dive = diveEnvelopeTick(diveControl, c.dive, smoothed.diveAmountSmoothed);
+    }
+
+    // The curves of steps 11 to 13, which follow the smoothed parameters and the dive.
+    for (std::int32_t i = 0; i < count; ++i)
+        frame[i].diveRatio = diveRatio(dive, frame[i].dive.diveShift);
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.rateHz = crushRateHz(curves_.crushRate, f.smoothed.rateSmoothed, f.dive.diveLink, fs);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.antiAlias = antiAliasCoefficients(curves_.antiAlias, c.antiAlias, f.rateHz, fs);
+        f.grid = quantiserGrid(curves_.quantiser, f.smoothed.bitsSmoothed);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.filter = filterCoefficients(curves_.filter, c.filterMode, f.smoothed.cutoffSmoothed,
+                                      f.smoothed.resoSmoothed, f.dive.diveLink, fs);
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        // 3. Sub keep low band of the dry input.
+        f.lowBand = subKeepLowBand(subKeep, f.dry, c.subKeep);
+        // 4. Gate detector.
+        gateDetect(gate, f.dry, c.gate);
+        f.gateEnvelope = gate.gateEnvelope;
+        // 7. Gate gain.
+        const Stereo x = gateApply(gate, f.dry);
+        // 8. Pre-tone.
+        f.x = tavren::preTone(preTone, x, f.smoothed.preToneSmoothed, c.preTone);
+    }
+    // 9. Drive.
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        f.x = tavren::drive(drive, curves_.drive, table_, f.x, f.smoothed.driveSmoothed, c.drive);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        // 10. Octave voices.
+        const Stereo x = octaveVoices(octave, f.x, f.gateEnvelope, c.octave);
+        // 11. Dive pitch shifter.
+        f.x = diveShift(dive, x, f.dive.diveShift, f.diveRatio, c.octave.window);
+    }
+    // 12. Anti-alias pre-filter, sample-rate reducer, quantiser.
+    for (std::int32_t i = 0; i < count; ++i) {
+        FrameValues& f = frame[i];
+        Stereo x = antiAliasApply(antiAlias, f.x, f.antiAlias, c.antiAlias);
+        x = sampleRateReducer(reducer, noise, x, f.rateHz, c.jitter, fs);
+        f.x = crushQuantiser(c.crushMode, x, f.grid, curves_.quantiser);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const FrameValues& f = frame[i];
+        const SmoothedParams& sm = f.smoothed;
+        // 13. Filter.
+        Stereo x = filterApply(filter, c.filterMode, f.x, f.filter);
+        // 14. Sub keep applied.
+        x = subKeepApply(x, f.lowBand, c.subKeep);
+        // 15. Output stage.
+        const Stereo out =
+            outputStage(output, table_, x, f.dry,
+                        {sm.mixSmoothed, sm.outputGainSmoothed, sm.activeSmoothed}, c.output);
+        // 16. Output, peaks, scope.
+        out0[i] = out[0];
+        out1[i] = out[1];
+        raisePeak(peaks.outL, out[0]);
+        raisePeak(peaks.outR, out[1]);
+        pushScope(analysis, (f.dry[0] + f.dry[1]) * 0.5f, (out[0] + out[1]) * 0.5f);
+    }
+}
+
+} // namespace tavren

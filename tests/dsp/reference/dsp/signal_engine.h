@@ -1,0 +1,132 @@
+// The whole stereo audio path: one fixed-size object embedded in the plug-in instance.
+#pragma once
+
+#include "dsp/analysis_feed.h"
+#include "dsp/anti_alias.h"
+#include "dsp/crush_rate.h"
+#include "dsp/dive.h"
+#include "dsp/drive.h"
+#include "dsp/filter.h"
+#include "dsp/gate.h"
+#include "dsp/jitter_noise.h"
+#include "dsp/log_cosh_table.h"
+#include "dsp/octave_voices.h"
+#include "dsp/output_stage.h"
+#include "dsp/params.h"
+#include "dsp/pre_tone.h"
+#include "dsp/quantiser.h"
+#include "dsp/reducer.h"
+#include "dsp/smoothers.h"
+#include "dsp/sub_keep.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tavren {
+
+// Everything a block computes once from the parameters, the sample rate and the tempo.
+struct BlockConstants {
+    float fs = 44100.0f;
+    double tempoBpm = 120.0;
+    SmoothingConstants smoothing;
+    float outputGainTarget = 1.0f;
+    float bypassTarget = 1.0f;
+    GateConstants gate;
+    PreToneConstants preTone;
+    DriveConstants drive;
+    DiveConstants dive;
+    OctaveConstants octave;
+    int crushMode = CrushLinear;
+    float jitter = 0.0f;
+    float antiAlias = 0.0f;
+    int filterMode = FilterLp24;
+    SubKeepConstants subKeep;
+    OutputConstants output;
+};
+
+class SignalEngine {
+public:
+    static constexpr double kLowestSampleRate = 8000.0;
+    static constexpr double kHighestSampleRate = 384000.0;
+    static constexpr double kDefaultSampleRate = 44100.0;
+    static constexpr double kDefaultTempoBpm = 120.0;
+
+    SignalEngine();
+    SignalEngine(const SignalEngine&) = delete;
+    SignalEngine& operator=(const SignalEngine&) = delete;
+
+    // [ui-thread] The host sends these while processing is suspended.
+    void setSampleRate(double rate);
+    void reset();
+
+    // [any thread] One-byte requests that the audio thread consumes at its next block.
+    void requestEditorDive() { editorDiveRequest.store(1, std::memory_order_relaxed); }
+    void requestMidiDive() { midiDiveRequest.store(1, std::memory_order_relaxed); }
+
+    // [audio-thread] inputs and outputs are arrays of two channel pointers; either may be null.
+    void processBlock(const float* const* inputs, float* const* outputs, std::int32_t frames,
+                      const ParamValues& params, double tempoBpm, bool bypass) noexcept;
+
+    // The block constants processBlock would use now; also what the tests inspect.
+    BlockConstants blockConstants(const ParamValues& params, double tempoBpm,
+                                  bool bypass) const noexcept;
+
+    double sampleRate = kDefaultSampleRate;
+    SmoothedParams smoothed;
+    SubKeepState subKeep;
+    PreToneState preTone;
+    GateState gate;
+    DriveState drive;
+    DiveShifterState dive; // diveShifter
+    OctaveState octave;    // sub1Shifter, sub2Shifter, octUpShifter and the flip-flop
+    DiveState diveControl;
+    std::atomic<std::uint8_t> editorDiveRequest{0}; // [editor sets, audio thread consumes]
+    std::atomic<std::uint8_t> midiDiveRequest{0};   // [dispatcher sets, audio thread consumes]
+    AntiAliasState antiAlias;
+    ReducerState reducer;
+    JitterNoise noise;
+    FilterState filter;
+    OutputState output;
+    AnalysisFeed analysis;
+
+private:
+    // Per-sample curve results kept with their inputs; pure caches, so reset leaves them.
+    struct Curves {
+        DriveCurves drive;
+        CrushRateCurves crushRate;
+        AntiAliasCurves antiAlias;
+        QuantiserCurves quantiser;
+        FilterCurves filter;
+    };
+
+    // What the steps of one frame hand to the later steps of the same frame.
+    struct FrameValues {
+        Stereo dry;
+        SmoothedParams smoothed;
+        DiveFrame dive;
+        double diveRatio;
+        float rateHz;
+        AntiAliasCoefficients antiAlias;
+        QuantiserGrid grid;
+        FilterCoefficients filter;
+        SubKeepLow lowBand;
+        float gateEnvelope;
+        Stereo x; // the audio as the last step left it
+    };
+    static constexpr std::int32_t kChunkFrames = 32;
+
+    struct BlockPeaks {
+        float inL = 0.0f, inR = 0.0f, outL = 0.0f, outR = 0.0f;
+    };
+
+    void processChunk(const float* in0, const float* in1, float* out0, float* out1,
+                      std::int32_t count, const ParamValues& params, const BlockConstants& c,
+                      BlockPeaks& peaks) noexcept;
+
+    const LogCoshTable& table_;
+    Curves curves_;
+    std::array<FrameValues, kChunkFrames> chunk_{};
+};
+
+} // namespace tavren
