@@ -17,6 +17,7 @@ struct AntiAliasState {
 
 struct AntiAliasCurves {
     SvfWarpCache warp;
+    SvfCoefficientCache sections;
 };
 
 inline bool antiAliasActive(float antiAlias, float rateHz, float fs) noexcept {
@@ -38,7 +39,7 @@ inline AntiAliasCoefficients antiAliasCoefficients(AntiAliasCurves& curves, floa
     if (fc > 0.45f * fs) fc = 0.45f * fs;
     if (fc < 80.0f) fc = 80.0f;
     a.active = true;
-    a.c = svfCoefficientsFromWarp(curves.warp(fc / fs), kAntiAliasDamping);
+    a.c = curves.sections(curves.warp(fc / fs), kAntiAliasDamping);
     return a;
 }
 

@@ -27,6 +27,8 @@ struct FilterCurves {
     CachedCurve formantPosition; // the cutoff's place on its 60 Hz..18 kHz scale
     SvfWarpCache warpMain;       // cutoff / fs, also F1 / fs in FORMANT
     SvfWarpCache warpSecond;     // F2 / fs in FORMANT
+    SvfCoefficientCache sectionA;
+    SvfCoefficientCache sectionB;
 };
 
 inline float filterCutoffHz(FilterCurves& curves, float cutoffSmoothed, float diveLink) noexcept {
@@ -75,24 +77,34 @@ inline FilterCoefficients filterCoefficients(FilterCurves& curves, int filterMod
     switch (filterMode) {
     case FilterLp24: {
         const float g = curves.warpMain(cutoff / fs);
-        c.a = svfCoefficientsFromWarp(g, std::min(r + 0.14f, 0.95f));
-        c.b = svfCoefficientsFromWarp(g, r);
+        c.a = curves.sectionA(g, std::min(r + 0.14f, 0.95f));
+        c.b = curves.sectionB(g, r);
         break;
     }
     case FilterBp12:
-        c.a = svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), std::min(0.65f * r, 0.65f));
+        c.a = curves.sectionA(curves.warpMain(cutoff / fs), std::min(0.65f * r, 0.65f));
         break;
     case FilterHp12:
-        c.a = svfCoefficientsFromWarp(curves.warpMain(cutoff / fs), r);
+        c.a = curves.sectionA(curves.warpMain(cutoff / fs), r);
         break;
     default: { // FilterFormant
         const FormantBands f = formantBands(curves, cutoff, resoSmoothed);
-        c.a = svfCoefficientsFromWarp(curves.warpMain(f.f1Hz / fs), f.damping);
-        c.b = svfCoefficientsFromWarp(curves.warpSecond(f.f2Hz / fs), 1.15f * f.damping);
+        c.a = curves.sectionA(curves.warpMain(f.f1Hz / fs), f.damping);
+        c.b = curves.sectionB(curves.warpSecond(f.f2Hz / fs), 1.15f * f.damping);
         break;
     }
     }
     return c;
+}
+
+// LP24 in three steps, so that the tanh between its sections can run over several frames:
+// section A, then tanh of its output (what filterApply does between them), then section B.
+inline Stereo filterLp24SectionA(FilterState& s, Stereo x, const FilterCoefficients& c) noexcept {
+    return toStereo(svfTick(s.filterSectionA, toLanes(x), c.a).lp);
+}
+inline Stereo filterLp24SectionB(FilterState& s, Stereo saturated,
+                                 const FilterCoefficients& c) noexcept {
+    return toStereo(svfTick(s.filterSectionB, toLanes(saturated), c.b).lp);
 }
 
 inline Stereo filterApply(FilterState& s, int filterMode, Stereo x,

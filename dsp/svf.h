@@ -6,7 +6,9 @@
 #include "dsp/one_pole.h"
 #include "dsp/stereo.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tavren {
 
@@ -57,6 +59,28 @@ public:
 
 private:
     CachedCurve cache_;
+};
+
+// The coefficients of the last warp and damping, kept with their bits: while neither changes,
+// which is the rule once the smoothers have settled, the division is skipped.
+class SvfCoefficientCache {
+public:
+    SvfCoefficients operator()(float g, float damping) noexcept {
+        const auto gBits = std::bit_cast<std::uint32_t>(g);
+        const auto dampingBits = std::bit_cast<std::uint32_t>(damping);
+        if (gBits != gBits_ || dampingBits != dampingBits_) {
+            gBits_ = gBits;
+            dampingBits_ = dampingBits;
+            last_ = svfCoefficientsFromWarp(g, damping);
+        }
+        return last_;
+    }
+
+private:
+    // A signalling NaN, which no computed warp or damping has, so the first call computes.
+    std::uint32_t gBits_ = 0x7f800001u;
+    std::uint32_t dampingBits_ = 0x7f800001u;
+    SvfCoefficients last_;
 };
 
 inline SvfOutputs svfTick(SvfState& state, float x, const SvfCoefficients& c) noexcept {
