@@ -203,13 +203,29 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         x = sampleRateReducer(reducer, noise, x, f.rateHz, c.jitter, fs);
         f.x = crushQuantiser(c.crushMode, x, f.grid, curves_.quantiser);
     }
+    // 13. Filter. LP24's tanh between its sections takes two frames, both channels of each, in
+    // one four-lane call: section A over the chunk, the tangents, then section B.
+    if (c.filterMode == FilterLp24) {
+        for (std::int32_t i = 0; i < count; ++i)
+            frame[i].x = filterLp24SectionA(filter, frame[i].x, frame[i].filter);
+        for (std::int32_t i = 0; i < count; i += 2) {
+            Stereo& first = frame[i].x;
+            Stereo& second = frame[i + 1 < count ? i + 1 : i].x;
+            const Float4 t = tanh4(Float4{first[0], first[1], second[0], second[1]});
+            second = {t[2], t[3]};
+            first = {t[0], t[1]};
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+            frame[i].x = filterLp24SectionB(filter, frame[i].x, frame[i].filter);
+    } else {
+        for (std::int32_t i = 0; i < count; ++i)
+            frame[i].x = filterApply(filter, c.filterMode, frame[i].x, frame[i].filter);
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         const FrameValues& f = frame[i];
         const SmoothedParams& sm = f.smoothed;
-        // 13. Filter.
-        Stereo x = filterApply(filter, c.filterMode, f.x, f.filter);
         // 14. Sub keep applied.
-        x = subKeepApply(x, f.lowBand, c.subKeep);
+        Stereo x = subKeepApply(f.x, f.lowBand, c.subKeep);
         // 15. Output stage.
         const Stereo out =
             outputStage(output, table_, x, f.dry,
