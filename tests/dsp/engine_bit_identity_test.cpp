@@ -206,6 +206,7 @@ Drift driftBetween(const StereoBuffer& a, const StereoBuffer& b) {
 TEST(EngineBitIdentity, OutputStaysWithinInaudibleDriftOfTheReferenceEngine) {
     const Signal signals[] = {Signal::BassAndNoise, Signal::Sweep, Signal::LoudNoise};
     int index = 0;
+    Drift widest;
     for (int setting = kWorstCase; setting < 30; ++setting)
         for (const double rate : {44100.0, 48000.0, 96000.0})
             for (const int block : {1, 37, 512, 4096}) {
@@ -226,7 +227,12 @@ TEST(EngineBitIdentity, OutputStaysWithinInaudibleDriftOfTheReferenceEngine) {
                                          std::to_string(d.largest) + ")";
                 EXPECT_LE(d.rms, kDriftRmsLimit) << name;
                 EXPECT_LE(d.outlierShare, kDriftOutlierShare) << name;
+                widest = {std::max(widest.rms, d.rms),
+                          std::max(widest.outlierShare, d.outlierShare),
+                          std::max(widest.largest, d.largest)};
             }
+    std::printf("widest drift over all cases: RMS %.3g, outlier share %.3g, largest %.3g\n",
+                widest.rms, widest.outlierShare, widest.largest);
 }
 
 } // namespace
