@@ -18,6 +18,8 @@ packages=(
   xvfb xauth ardour fonts-dejavu-core
   # the renderer's tests read typed numbers under a German locale too
   locales
+  # the plug-ins the Ardour benchmark measures the plug-in against (bench/ardour_bench.sh)
+  calf-plugins swh-lv2
 )
 
 missing=()
