@@ -102,7 +102,7 @@ bool EditorWindow::onHeaderClick(int x, int y) {
     if (layout::feedbackRect.contains(fx, fy)) {
         const std::string stateJson = buildStateJson(owner_);
         const FeedbackReporter reporter{owner_.pluginName, owner_.pluginVersion};
-        captureFeedback(handle(), reporter, &frameLayer_, stateJson, kFeedbackHostLabel);
+        captureFeedback(handle(), reporter, &picture_.frame, stateJson, kFeedbackHostLabel);
         refresh();
         return true;
     }

@@ -1,7 +1,6 @@
 #include "editor/editor_snapshot.h"
 
 #include "editor/editor_layout.h"
-#include "editor/editor_paint.h"
 
 namespace tavren {
 
@@ -14,36 +13,16 @@ int scaledSize(float uiScale, float units) {
 } // namespace
 
 bool renderEditorFrame(const PluginInstance& instance, EditorState& state, float uiScale,
-                       gfx::Layer& background, gfx::Layer& frame) {
-    const int w = scaledSize(uiScale, layout::kSurfaceWidth);
-    const int h = scaledSize(uiScale, layout::kSurfaceHeight);
-    const float sx = static_cast<float>(w) / layout::kSurfaceWidth;
-    const float sy = static_cast<float>(h) / layout::kSurfaceHeight;
-
-    if (background.empty() || background.width() != w || background.height() != h) {
-        if (!background.create(w, h)) return false;
-        gfx::DrawContext dc(background);
-        if (!dc.valid()) return false;
-        dc.scale(sx, sy);
-        paintBackground(dc, instance, state);
-    }
-    if (frame.empty() || frame.width() != w || frame.height() != h) {
-        if (!frame.create(w, h)) return false;
-    }
-    frame.copyFrom(background);
-    gfx::DrawContext dc(frame);
-    if (!dc.valid()) return false;
-    dc.scale(sx, sy);
-    paintFrame(dc, instance, state);
-    return true;
+                       EditorPicture& picture) {
+    return composeEditorFrame(picture, instance, state, scaledSize(uiScale, layout::kSurfaceWidth),
+                              scaledSize(uiScale, layout::kSurfaceHeight));
 }
 
 bool writeEditorSnapshot(const PluginInstance& instance, EditorState& state, float uiScale,
                          const std::string& pngPath) {
-    gfx::Layer background;
-    gfx::Layer frame;
-    if (!renderEditorFrame(instance, state, uiScale, background, frame)) return false;
-    return gfx::writePng(frame, pngPath);
+    EditorPicture picture;
+    if (!renderEditorFrame(instance, state, uiScale, picture)) return false;
+    return gfx::writePng(picture.frame, pngPath);
 }
 
 } // namespace tavren

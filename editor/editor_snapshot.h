@@ -1,6 +1,7 @@
 // The editor's picture rendered off-screen, without a window or a display, and written as PNG.
 #pragma once
 
+#include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "platform/gfx.h"
 
@@ -10,10 +11,10 @@ namespace tavren {
 
 class PluginInstance;
 
-// Renders background and frame into frame, sized 1140 x 680 times uiScale (rounded), the way a
-// paint composes them: the background into its own layer, copied, then the frame over it.
+// Brings the picture's frame up to date at 1140 x 680 times uiScale (rounded), through the same
+// composition as the window's paint.
 bool renderEditorFrame(const PluginInstance& instance, EditorState& state, float uiScale,
-                       gfx::Layer& background, gfx::Layer& frame);
+                       EditorPicture& picture);
 
 bool writeEditorSnapshot(const PluginInstance& instance, EditorState& state, float uiScale,
                          const std::string& pngPath);

@@ -1,11 +1,13 @@
 #include "editor/editor_window.h"
 
-#include "editor/editor_paint.h"
+#include "editor/editor_picture.h"
 #include "platform/clock.h"
 #include "plugin/host_requests.h"
 #include "plugin/plugin_instance.h"
 #include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
+
+#include <algorithm>
 
 namespace tavren {
 
@@ -115,38 +117,30 @@ bool EditorWindow::handleEvent(const window::Event& event) {
 }
 
 bool EditorWindow::composeFrame(int width, int height) {
-    if (width < 1 || height < 1) return false;
-    const float sx = static_cast<float>(width) / kLayoutWidth;
-    const float sy = static_cast<float>(height) / kLayoutHeight;
-    if (frameLayer_.width() != width || frameLayer_.height() != height)
-        frameLayer_.create(width, height);
-    if (backgroundLayer_.width() != width || backgroundLayer_.height() != height) {
-        if (backgroundLayer_.create(width, height)) {
-            gfx::DrawContext dc(backgroundLayer_);
-            dc.scale(sx, sy);
-            paintBackground(dc, owner_, state);
-        }
-    }
-    frameLayer_.copyFrom(backgroundLayer_);
-    {
-        gfx::DrawContext dc(frameLayer_);
-        dc.scale(sx, sy);
-        paintFrame(dc, owner_, state);
-    }
-    ++framesComposed_;
+    if (!composeEditorFrame(picture_, owner_, state, width, height)) return false;
+    if (!picture_.changed.empty()) ++framesComposed_;
     return true;
 }
 
-void EditorWindow::paintEditor(gfx::RectI update) {
+void EditorWindow::paintEditor(gfx::RectI exposed) {
     const int w = window::width(window_);
     const int h = window::height(window_);
     if (!composeFrame(w, h)) return;
-    if (update.left < 0) update.left = 0;
-    if (update.top < 0) update.top = 0;
-    if (update.right > w) update.right = w;
-    if (update.bottom > h) update.bottom = h;
-    if (update.width() <= 0 || update.height() <= 0) update = {0, 0, w, h};
-    window::present(window_, frameLayer_, update);
+    // The system's exposed area is copied whole; a rectangle that lies off the client altogether
+    // stands for the whole client.
+    const bool anyExposed = exposed.width() > 0 && exposed.height() > 0;
+    exposed.left = std::max(exposed.left, 0);
+    exposed.top = std::max(exposed.top, 0);
+    exposed.right = std::min(exposed.right, w);
+    exposed.bottom = std::min(exposed.bottom, h);
+    if (anyExposed && (exposed.width() <= 0 || exposed.height() <= 0)) exposed = {0, 0, w, h};
+    const gfx::RectI whole{0, 0, w, h};
+    if (anyExposed && exposed.width() == w && exposed.height() == h) {
+        window::present(window_, picture_.frame, whole);
+        return;
+    }
+    if (anyExposed) window::present(window_, picture_.frame, exposed);
+    window::presentAreas(window_, picture_.frame, picture_.changed);
 }
 
 bool EditorWindow::active() const {
@@ -169,8 +163,7 @@ void EditorWindow::timerTick() {
 
 void EditorWindow::releaseDrawing() {
     state.knobImageCache.clear();
-    frameLayer_.release();
-    backgroundLayer_.release();
+    picture_.release();
 }
 
 } // namespace tavren

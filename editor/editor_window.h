@@ -2,12 +2,14 @@
 // the timer that keeps the picture current while anything on it can change.
 #pragma once
 
+#include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "editor/value_entry.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tavren {
 
@@ -47,12 +49,16 @@ public:
     // frame (audioMasterSizeWindow) follow.
     void toggleZoom();
 
-    // Composes a frame of width x height pixels into the frame layer (the background layer is
-    // redrawn only when the size changed). False for a size below 1.
+    // Brings the frame layer up to date for width x height pixels: the background is redrawn
+    // only when the size changed, and of the frame only the views whose inputs changed. False
+    // for a size below 1.
     bool composeFrame(int width, int height);
     // The frame last composed: what the window shows, and the feedback screenshot's source.
-    const gfx::Layer& frameLayer() const { return frameLayer_; }
-    // Frames composed since the instance was made (each paint composes one).
+    const gfx::Layer& frameLayer() const { return picture_.frame; }
+    // The pixel rectangles the last composition drew; empty when nothing had changed.
+    const std::vector<gfx::RectI>& changedAreas() const { return picture_.changed; }
+    // Compositions that drew anything since the instance was made (a paint in which nothing
+    // changed draws nothing and copies only what the system asks to be shown again).
     std::uint64_t framesComposed() const { return framesComposed_; }
 
     ValueEntry valueEntry;
@@ -77,15 +83,14 @@ private:
     void toggleBypass();
     void hideHostWindow();
     int layoutUnits(int pixels) const;
-    void paintEditor(gfx::RectI update);
+    void paintEditor(gfx::RectI exposed);
     void timerTick();
     bool active() const;
     void releaseDrawing();
 
     PluginInstance& owner_;
     window::Window* window_ = nullptr;
-    gfx::Layer backgroundLayer_;
-    gfx::Layer frameLayer_;
+    EditorPicture picture_;
     std::uint64_t framesComposed_ = 0;
 };
 

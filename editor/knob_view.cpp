@@ -118,41 +118,53 @@ void drawKnobBases(gfx::DrawContext& dc, EditorState& state) {
                      row.radius >= layout::kTicksRadius);
 }
 
+std::string knobValueText(const PluginInstance& instance, int row) {
+    std::array<char16_t, kDisplayBufferUnits> display{};
+    parameterDisplay(layout::knobTable[static_cast<std::size_t>(row)].param, instance.params,
+                     display.data());
+    display.back() = 0;
+    return utf16ToUtf8(display.data());
+}
+
+void drawKnobRow(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state, int row,
+                 bool withBase) {
+    const layout::KnobSpec& spec = layout::knobTable[static_cast<std::size_t>(row)];
+    const ValueEntry& entry = instance.editor.valueEntry;
+    KnobLook look;
+    look.centred = spec.centred;
+    look.hovered = state.hoverKnob == row;
+    look.entryTarget = entry.paramIndex == spec.param;
+    look.dragging = state.dragKnob == row;
+    look.amber = spec.amber;
+    look.ticks = spec.radius >= layout::kTicksRadius;
+    if (withBase) drawKnobBase(dc, state.knobImageCache, spec.x, spec.y, spec.radius, look.ticks);
+    drawKnobFace(dc, spec.x, spec.y, spec.radius, loadParam(instance.params, spec.param),
+                 spec.label, knobValueText(instance, row), look);
+    if (look.entryTarget) drawEntryBox(dc, entry, spec.x, spec.y, spec.radius);
+}
+
 void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
                bool withBases) {
-    const ValueEntry& entry = instance.editor.valueEntry;
-    for (int i = 0; i < static_cast<int>(layout::knobTable.size()); ++i) {
-        const layout::KnobSpec& row = layout::knobTable[static_cast<std::size_t>(i)];
-        std::array<char16_t, kDisplayBufferUnits> display{};
-        parameterDisplay(row.param, instance.params, display.data());
-        display.back() = 0;
+    for (int i = 0; i < static_cast<int>(layout::knobTable.size()); ++i)
+        drawKnobRow(dc, instance, state, i, withBases);
+}
 
-        KnobLook look;
-        look.centred = row.centred;
-        look.hovered = state.hoverKnob == i;
-        look.entryTarget = entry.paramIndex == row.param;
-        look.dragging = state.dragKnob == i;
-        look.amber = row.amber;
-        look.ticks = row.radius >= layout::kTicksRadius;
-        if (withBases) drawKnobBase(dc, state.knobImageCache, row.x, row.y, row.radius, look.ticks);
-        drawKnobFace(dc, row.x, row.y, row.radius, loadParam(instance.params, row.param), row.label,
-                     utf16ToUtf8(display.data()), look);
-        if (look.entryTarget) drawEntryBox(dc, entry, row.x, row.y, row.radius);
+void drawModeSelector(gfx::DrawContext& dc, const PluginInstance& instance,
+                      const layout::ModeSelector& selector) {
+    const int selected =
+        layout::modeIndex(loadParam(instance.params, selector.param), selector.count);
+    for (int i = 0; i < selector.count; ++i) {
+        const layout::Rect& rect = selector.rects[static_cast<std::size_t>(i)];
+        drawButton(dc, static_cast<float>(rect.left), static_cast<float>(rect.top),
+                   static_cast<float>(selector.width), static_cast<float>(rect.height()),
+                   selector.labels[static_cast<std::size_t>(i)], i == selected, selector.amber,
+                   false, layout::kModeFontSize, layout::kModeCornerRadius);
     }
 }
 
 void drawModeSelectors(gfx::DrawContext& dc, const PluginInstance& instance) {
-    for (const layout::ModeSelector* selector : layout::modeSelectors) {
-        const int selected =
-            layout::modeIndex(loadParam(instance.params, selector->param), selector->count);
-        for (int i = 0; i < selector->count; ++i) {
-            const layout::Rect& rect = selector->rects[static_cast<std::size_t>(i)];
-            drawButton(dc, static_cast<float>(rect.left), static_cast<float>(rect.top),
-                       static_cast<float>(selector->width), static_cast<float>(rect.height()),
-                       selector->labels[static_cast<std::size_t>(i)], i == selected,
-                       selector->amber, false, layout::kModeFontSize, layout::kModeCornerRadius);
-        }
-    }
+    for (const layout::ModeSelector* selector : layout::modeSelectors)
+        drawModeSelector(dc, instance, *selector);
 }
 
 } // namespace tavren

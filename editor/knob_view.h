@@ -1,9 +1,11 @@
 // Knobs and mode selectors as the frame draws them, from the layout tables and the parameters.
 #pragma once
 
+#include "editor/editor_layout.h"
 #include "editor/knob_image.h"
 #include "platform/gfx.h"
 
+#include <string>
 #include <string_view>
 
 namespace tavren {
@@ -57,6 +59,14 @@ void drawKnobBases(gfx::DrawContext& dc, EditorState& state);
 void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
                bool withBases);
 
+// One row of the knob table: its face (after its base when withBase), then its entry box when
+// armed; and the value text it shows.
+void drawKnobRow(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state, int row,
+                 bool withBase);
+std::string knobValueText(const PluginInstance& instance, int row);
+
+void drawModeSelector(gfx::DrawContext& dc, const PluginInstance& instance,
+                      const layout::ModeSelector& selector);
 void drawModeSelectors(gfx::DrawContext& dc, const PluginInstance& instance);
 
 } // namespace tavren

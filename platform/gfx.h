@@ -85,6 +85,8 @@ public:
     // Copies source's pixels over this layer's at the same coordinates (no blending); the part
     // that does not fit either layer is left alone. This is the background-to-frame block copy.
     void copyFrom(const Layer& source);
+    // The same for the pixels of one rectangle only (clamped to both layers).
+    void copyFrom(const Layer& source, RectI area);
 
     // The implementation's surface, for the platform layer only.
     void* native() const { return surface_; }
@@ -223,6 +225,10 @@ public:
     void restore();
     // Narrows the clip to the rectangle (user units).
     void clipRect(RectF rect);
+    // Narrows the clip to the union of the rectangles, given in the layer's pixels whatever the
+    // transform: a clip on whole pixels leaves every pixel inside it exactly as drawing without
+    // the clip would.
+    void clipPixels(std::span<const RectI> rects);
     // Turns anti-aliasing off or back on (on by default).
     void setAntialias(bool on);
 

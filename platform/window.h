@@ -14,11 +14,13 @@
 #include "platform/gfx.h"
 
 #include <cstdint>
+#include <span>
 
 namespace tavren::window {
 
 enum class EventKind {
-    paint,       // draw the area (the client coordinates in `area`) and present() it
+    paint,       // bring the picture up to date and present() what changed, and `area` (client
+                 // coordinates) whole: what the system lost; empty when only asked for
     timer,       // the repeating timer ticked
     mouseMove,   // x, y: client pixels
     mouseDown,   // left button
@@ -68,7 +70,9 @@ void destroy(Window* window);
 // Handles everything pending: input, exposure, the timer, repaint requests. Returns false once
 // the window is gone (a destroy event was delivered); destroy() must still be called.
 bool pump(Window* window);
-// Asks for a paint of the whole client area at the next pump.
+// Asks for a paint event at the next pump (on Windows from the host's loop). Its area holds only
+// what the system needs drawn again; the handler presents what it changed. A window that is
+// unmapped or fully covered gets its paint once it shows again.
 void invalidate(Window* window);
 // Whether the window still exists (its parent may have been destroyed under it).
 bool alive(const Window* window);
@@ -85,6 +89,8 @@ void resize(Window* window, int width, int height);
 // the window. The layer is the window's picture: pixel (x, y) of the layer is pixel (x, y) of
 // the client.
 void present(Window* window, const gfx::Layer& layer, gfx::RectI area);
+// The same for several areas (they may overlap), each copied on its own.
+void presentAreas(Window* window, const gfx::Layer& layer, std::span<const gfx::RectI> areas);
 
 // Sends all pointer input to the window until releaseMouse, also outside it.
 void captureMouse(Window* window);

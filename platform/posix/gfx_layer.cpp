@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavren::gfx {
@@ -84,15 +85,22 @@ void Layer::clear(Argb colour) {
 }
 
 void Layer::copyFrom(const Layer& source) {
+    copyFrom(source, RectI{0, 0, width_, height_});
+}
+
+void Layer::copyFrom(const Layer& source, RectI area) {
     if (empty() || source.empty() || &source == this) return;
-    const int w = width_ < source.width_ ? width_ : source.width_;
-    const int h = height_ < source.height_ ? height_ : source.height_;
+    const int left = std::max(area.left, 0);
+    const int top = std::max(area.top, 0);
+    const int right = std::min({area.right, width_, source.width_});
+    const int bottom = std::min({area.bottom, height_, source.height_});
+    if (right <= left || bottom <= top) return;
     const std::uint8_t* from = source.data();
     std::uint8_t* to = data();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * stride(),
-                    from + static_cast<std::ptrdiff_t>(y) * source.stride(),
-                    static_cast<std::size_t>(w) * 4);
+    const auto bytes = static_cast<std::size_t>(right - left) * 4;
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * stride() + left * 4,
+                    from + static_cast<std::ptrdiff_t>(y) * source.stride() + left * 4, bytes);
     markDirty();
 }
 

@@ -43,27 +43,19 @@ void applyShape(Window* w) {
     XFreePixmap(w->display, mask);
 }
 
-// Copies the area of the layer to the same place in a window of the 24-bit visual.
-void putLayer(Display* display, ::Window id, GC gc, Visual* visual, const gfx::Layer& layer,
-              gfx::RectI area) {
-    // The layer's rows are already the 32-bit 0x00RRGGBB pixels a 24-bit TrueColor visual
-    // takes (the alpha byte is padding to the server), so they go out as they are.
-    XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(const_cast<std::uint8_t*>(layer.data())),
-                                 static_cast<unsigned>(layer.width()),
-                                 static_cast<unsigned>(layer.height()), 32, layer.stride());
-    if (image == nullptr) return;
-    const std::uint32_t probe = 1;
-    image->byte_order = *reinterpret_cast<const std::uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-    XPutImage(display, id, gc, image, area.left, area.top, area.left, area.top,
-              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
-    image->data = nullptr; // the pixels belong to the layer
-    XDestroyImage(image);
-}
-
 } // namespace x11_detail
 
 using namespace x11_detail;
+
+namespace {
+
+// Unmapping a window around this one sends it no event; it shows again with a VisibilityNotify.
+void hiddenByUs(Window* w) {
+    w->obscured = true;
+    w->viewable = false;
+}
+
+} // namespace
 
 Window* create(void* parent, const Options& options, EventHandler handler, void* context) {
     if (parent == nullptr || options.width < 1 || options.height < 1) return nullptr;
@@ -92,8 +84,9 @@ Window* create(void* parent, const Options& options, EventHandler handler, void*
         attributes.background_pixmap = None; // never erased: every paint covers the client
         attributes.border_pixel = 0;
         attributes.bit_gravity = NorthWestGravity;
-        attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask |
-                                ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+        attributes.event_mask = ExposureMask | StructureNotifyMask | VisibilityChangeMask |
+                                ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                KeyPressMask;
         if (info.visual != DefaultVisual(display, screen)) {
             w->colormap =
                 XCreateColormap(display, RootWindow(display, screen), info.visual, AllocNone);
@@ -140,6 +133,7 @@ void destroy(Window* w) {
         XDestroyWindow(display, w->id);
     }
     deliverDestroy(w);
+    releaseCopyImage(w);
     // On a broken connection the requests go nowhere, but the GC's client memory is freed.
     if (w->gc != nullptr) XFreeGC(display, w->gc);
     if (w->colormap != 0) XFreeColormap(display, w->colormap);
@@ -181,13 +175,12 @@ void resize(Window* w, int newWidth, int newHeight) {
 }
 
 void present(Window* w, const gfx::Layer& layer, gfx::RectI area) {
-    if (!alive(w) || layer.empty()) return;
-    area.left = std::max(area.left, 0);
-    area.top = std::max(area.top, 0);
-    area.right = std::min({area.right, layer.width(), w->width});
-    area.bottom = std::min({area.bottom, layer.height(), w->height});
-    if (area.width() <= 0 || area.height() <= 0) return;
-    putLayer(w->display, w->id, w->gc, w->visual, layer, area);
+    presentAreas(w, layer, std::span<const gfx::RectI>(&area, 1));
+}
+
+void presentAreas(Window* w, const gfx::Layer& layer, std::span<const gfx::RectI> areas) {
+    if (!alive(w) || layer.empty() || !w->viewable) return;
+    copyToWindow(w, layer, areas);
 }
 
 void captureMouse(Window* w) {
@@ -236,12 +229,14 @@ void hideHostWindow(Window* w, int margin) {
             const int outerHeight = attributes.height + 2 * attributes.border_width;
             if (outerWidth < w->width + margin && outerHeight < w->height + margin) {
                 XUnmapWindow(display, top);
+                hiddenByUs(w);
                 XFlush(display);
                 return;
             }
         }
     }
     XUnmapWindow(display, directParent != 0 && directParent != root ? directParent : w->id);
+    hiddenByUs(w);
     XFlush(display);
 }
 

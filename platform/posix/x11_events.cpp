@@ -85,6 +85,18 @@ void translate(Window* w, XEvent& xe) {
     case DestroyNotify:
         if (xe.xdestroywindow.window == w->id) w->alive = false;
         return;
+    case MapNotify:
+    case UnmapNotify:
+        if (xe.xany.window != w->id) return;
+        w->mapped = xe.type == MapNotify;
+        w->viewable = w->mapped && !w->obscured;
+        return;
+    case VisibilityNotify:
+        // Fully covered, or made unviewable by the host hiding a window around this one: the
+        // picture is not painted until the server exposes it again.
+        w->obscured = xe.xvisibility.state == VisibilityFullyObscured;
+        w->viewable = w->mapped && !w->obscured;
+        return;
     case MotionNotify:
         e.kind = EventKind::mouseMove;
         e.x = xe.xmotion.x;
@@ -174,10 +186,11 @@ bool deliverTimerAndPaint(Window* w) {
         deliver(w, e);
     }
     if (w->destroyDelivered) return false; // the handler may have closed the window
-    if (w->dirty || (w->exposed.width() > 0 && w->exposed.height() > 0)) {
+    // A window nobody can see keeps its paint pending until it is shown again.
+    if (w->viewable && (w->dirty || (w->exposed.width() > 0 && w->exposed.height() > 0))) {
         Event e;
         e.kind = EventKind::paint;
-        e.area = w->dirty ? gfx::RectI{0, 0, w->width, w->height} : w->exposed;
+        e.area = w->exposed;
         w->dirty = false;
         w->exposed = {};
         deliver(w, e);

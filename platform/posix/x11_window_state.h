@@ -5,8 +5,10 @@
 #include "platform/window.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <span>
 
 namespace tavren::window {
 
@@ -35,6 +37,17 @@ struct Window {
     bool lastClickWasDouble = false;
     bool wheelPassedOn = false; // the last wheel press went to the parent; so does its release
     bool inPopup = false;       // a popup menu's modal loop runs: input is not delivered
+
+    // Mapped and not fully covered: only then are paints delivered and pixels sent.
+    bool mapped = false;
+    bool obscured = false;
+    bool viewable = false;
+
+    // The window-sized image in memory shared with the server that copies go through, where
+    // the server offers the MIT-SHM extension on this connection; plain XPutImage otherwise.
+    bool sharedTried = false;
+    XImage* sharedImage = nullptr;
+    XShmSegmentInfo shared{};
 };
 
 namespace x11_detail {
@@ -57,8 +70,14 @@ bool isInput(int type);
 
 // window_x11.cpp
 void applyShape(Window* w);
+// x11_copy.cpp
+// Copies the area of the layer to the same place in a window of the 24-bit visual.
 void putLayer(Display* display, ::Window id, GC gc, Visual* visual, const gfx::Layer& layer,
               gfx::RectI area);
+// Copies the areas (clamped to the layer and the window) of the layer to the same places in
+// the editor's window, and returns once the server holds them.
+void copyToWindow(Window* w, const gfx::Layer& layer, std::span<const gfx::RectI> areas);
+void releaseCopyImage(Window* w);
 
 } // namespace x11_detail
 

@@ -16,7 +16,7 @@ struct Window {
     std::wstring className;
     int cornerDiameter = 0;
     bool destroyDelivered = false;
-    HDC paintDc = nullptr;     // the target while a paint is being handled
+    HDC paintDc = nullptr;     // the target while WM_PRINTCLIENT is being handled
     wchar_t highSurrogate = 0; // the first half of a character typed in two messages
 };
 

@@ -112,12 +112,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (BeginPaint(hwnd, &ps) == nullptr) break;
+        // The update region holds only what the system lost (the editor's own requests are
+        // internal paints): that is the event's area, and everything the handler presents goes
+        // through a window context, so that changed areas outside the region reach it too.
         Event e;
         e.kind = EventKind::paint;
         e.area = {ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
-        w->paintDc = ps.hdc;
         handled = deliver(w, e);
-        w->paintDc = nullptr;
         EndPaint(hwnd, &ps);
         break;
     }
@@ -268,7 +269,9 @@ bool pump(Window* w) {
 }
 
 void invalidate(Window* w) {
-    if (alive(w)) InvalidateRect(w->hwnd, nullptr, FALSE);
+    // A hidden window is painted whole by the system once it shows again.
+    if (alive(w) && IsWindowVisible(w->hwnd))
+        RedrawWindow(w->hwnd, nullptr, nullptr, RDW_INTERNALPAINT);
 }
 
 bool alive(const Window* w) {
@@ -298,13 +301,20 @@ void resize(Window* w, int width, int height) {
 }
 
 void present(Window* w, const gfx::Layer& layer, gfx::RectI area) {
-    if (!alive(w) || layer.empty() || area.width() <= 0 || area.height() <= 0) return;
+    presentAreas(w, layer, std::span<const gfx::RectI>(&area, 1));
+}
+
+void presentAreas(Window* w, const gfx::Layer& layer, std::span<const gfx::RectI> areas) {
+    if (!alive(w) || layer.empty() || areas.empty()) return;
     HDC target = w->paintDc != nullptr ? w->paintDc : GetDC(w->hwnd);
     if (target == nullptr) return;
     if (HDC source = CreateCompatibleDC(target)) {
         HGDIOBJ before = SelectObject(source, gfx::gdiplus_detail::surfaceOf(layer)->dib);
-        BitBlt(target, area.left, area.top, area.width(), area.height(), source, area.left,
-               area.top, SRCCOPY);
+        for (const gfx::RectI& area : areas) {
+            if (area.width() <= 0 || area.height() <= 0) continue;
+            BitBlt(target, area.left, area.top, area.width(), area.height(), source, area.left,
+                   area.top, SRCCOPY);
+        }
         SelectObject(source, before);
         DeleteDC(source);
     }

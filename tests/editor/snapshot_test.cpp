@@ -33,9 +33,9 @@ TEST(EditorSnapshot, WritesTheComposedFrameAtTheZoomedSize) {
         EXPECT_EQ(read.width(), c.width);
         EXPECT_EQ(read.height(), c.height);
 
-        gfx::Layer background;
-        gfx::Layer frame;
-        ASSERT_TRUE(renderEditorFrame(*instance, state, c.scale, background, frame));
+        EditorPicture picture;
+        ASSERT_TRUE(renderEditorFrame(*instance, state, c.scale, picture));
+        const gfx::Layer& frame = picture.frame;
         int differing = 0;
         for (int y = 0; y < c.height; y += 7)
             for (int x = 0; x < c.width; x += 7)

@@ -303,9 +303,10 @@ TEST_P(Frame, ValueEntryBoxShowsAboveTheArmedKnobOnlyWithText) {
 
 TEST_P(Frame, BackgroundIsDrawnOncePerSize) {
     render();
-    // Paint over the cached background: the next frame shows the mark, proving it was copied
-    // rather than drawn again.
+    // Paint over the cached background: the next frame drawn whole shows the mark, proving it
+    // was copied rather than drawn again.
     background.clear(0xFF123456);
+    picture.whole = false;
     render();
     EXPECT_LE(distance(at(240.0f, 450.0f), rgbOf(0xFF123456)), 1);
 }

@@ -80,8 +80,9 @@ protected:
         instance->params[static_cast<std::size_t>(index)].store(value);
     }
 
-    // Renders background and frame; the background is re-drawn only when the size changes.
-    void render() { ASSERT_TRUE(renderEditorFrame(*instance, state, scale(), background, frame)); }
+    // Brings the frame up to date as the editor does; the background is re-drawn only when the
+    // size changes.
+    void render() { ASSERT_TRUE(renderEditorFrame(*instance, state, scale(), picture)); }
 
     // The pixel containing the layout point (x, y).
     Rgb at(const gfx::Layer& layer, float x, float y) const {
@@ -123,8 +124,9 @@ protected:
 
     std::unique_ptr<PluginInstance> instance;
     EditorState state;
-    gfx::Layer background;
-    gfx::Layer frame;
+    EditorPicture picture;
+    gfx::Layer& background = picture.background;
+    gfx::Layer& frame = picture.frame;
 };
 
 } // namespace tavren::viewtest

@@ -1,0 +1,116 @@
+#include "editor/editor_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavren {
+
+namespace {
+
+bool overlaps(const gfx::RectI& a, const gfx::RectI& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool contains(const gfx::RectI& outer, const gfx::RectI& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Adds the rectangle unless one already there holds it, dropping those it holds.
+void addChanged(std::vector<gfx::RectI>& changed, const gfx::RectI& r) {
+    for (const gfx::RectI& c : changed)
+        if (contains(c, r)) return;
+    std::erase_if(changed, [&](const gfx::RectI& c) { return contains(r, c); });
+    changed.push_back(r);
+}
+
+} // namespace
+
+void EditorPicture::release() {
+    background.release();
+    frame.release();
+    whole = false;
+    changed.clear();
+}
+
+gfx::RectI viewPixels(int view, int width, int height) {
+    const layout::Rect cell = viewCell(view);
+    const float sx = static_cast<float>(width) / layout::kSurfaceWidth;
+    const float sy = static_cast<float>(height) / layout::kSurfaceHeight;
+    gfx::RectI r{static_cast<int>(std::floor(static_cast<float>(cell.left) * sx)),
+                 static_cast<int>(std::floor(static_cast<float>(cell.top) * sy)),
+                 static_cast<int>(std::ceil(static_cast<float>(cell.right) * sx)),
+                 static_cast<int>(std::ceil(static_cast<float>(cell.bottom) * sy))};
+    r.left = std::clamp(r.left, 0, width);
+    r.right = std::clamp(r.right, 0, width);
+    r.top = std::clamp(r.top, 0, height);
+    r.bottom = std::clamp(r.bottom, 0, height);
+    return r;
+}
+
+bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, EditorState& state,
+                        int width, int height, KnobBases bases) {
+    picture.changed.clear();
+    if (width < 1 || height < 1) return false;
+    const float sx = static_cast<float>(width) / layout::kSurfaceWidth;
+    const float sy = static_cast<float>(height) / layout::kSurfaceHeight;
+
+    if (picture.background.width() != width || picture.background.height() != height) {
+        picture.whole = false;
+        if (!picture.background.create(width, height)) return false;
+        gfx::DrawContext dc(picture.background);
+        dc.scale(sx, sy);
+        paintBackground(dc, instance, state, bases);
+    }
+    if (picture.frame.width() != width || picture.frame.height() != height) {
+        picture.whole = false;
+        if (!picture.frame.create(width, height)) return false;
+    }
+
+    std::array<bool, kFrameViewCount> redraw{};
+    std::vector<std::uint32_t> now;
+    for (int v = 0; v < kFrameViewCount; ++v) {
+        auto& shown = picture.shown[static_cast<std::size_t>(v)];
+        viewInputs(v, instance, state, now);
+        if (!picture.whole || now != shown) {
+            shown.swap(now);
+            redraw[static_cast<std::size_t>(v)] = true;
+        }
+    }
+
+    if (!picture.whole) {
+        picture.frame.copyFrom(picture.background);
+        gfx::DrawContext dc(picture.frame);
+        if (!dc.valid()) return false;
+        dc.scale(sx, sy);
+        for (int v = 0; v < kFrameViewCount; ++v)
+            drawView(v, dc, instance, state, bases);
+        picture.whole = true;
+        picture.changed.push_back({0, 0, width, height});
+        return true;
+    }
+
+    for (int v = 0; v < kFrameViewCount; ++v)
+        if (redraw[static_cast<std::size_t>(v)])
+            addChanged(picture.changed, viewPixels(v, width, height));
+    std::erase_if(picture.changed, [](const gfx::RectI& r) { return r.width() <= 0 || r.height() <= 0; });
+    if (picture.changed.empty()) return true;
+
+    for (const gfx::RectI& r : picture.changed)
+        picture.frame.copyFrom(picture.background, r);
+    gfx::DrawContext dc(picture.frame);
+    if (!dc.valid()) return false;
+    dc.clipPixels(picture.changed);
+    dc.scale(sx, sy);
+    // Every view reaching into a changed cell is drawn again there, unchanged ones too, so
+    // that what lies over and under a changed view stacks as in a whole frame.
+    for (int v = 0; v < kFrameViewCount; ++v) {
+        const gfx::RectI cell = viewPixels(v, width, height);
+        if (std::any_of(picture.changed.begin(), picture.changed.end(),
+                        [&](const gfx::RectI& r) { return overlaps(r, cell); }))
+            drawView(v, dc, instance, state, bases);
+    }
+    return true;
+}
+
+} // namespace tavren
