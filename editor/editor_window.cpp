@@ -123,6 +123,7 @@ bool EditorWindow::composeFrame(int width, int height) {
 }
 
 void EditorWindow::paintEditor(gfx::RectI exposed) {
+    ++paintsHandled_;
     const int w = window::width(window_);
     const int h = window::height(window_);
     if (!composeFrame(w, h)) return;

@@ -60,6 +60,9 @@ public:
     // Compositions that drew anything since the instance was made (a paint in which nothing
     // changed draws nothing and copies only what the system asks to be shown again).
     std::uint64_t framesComposed() const { return framesComposed_; }
+    // Paints the window asked for since the instance was made (the timer asks for one at every
+    // tick while the editor is active).
+    std::uint64_t paintsHandled() const { return paintsHandled_; }
 
     ValueEntry valueEntry;
     EditorState state;
@@ -92,6 +95,7 @@ private:
     window::Window* window_ = nullptr;
     EditorPicture picture_;
     std::uint64_t framesComposed_ = 0;
+    std::uint64_t paintsHandled_ = 0;
 };
 
 } // namespace tavren

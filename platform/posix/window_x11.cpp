@@ -47,16 +47,6 @@ void applyShape(Window* w) {
 
 using namespace x11_detail;
 
-namespace {
-
-// Unmapping a window around this one sends it no event; it shows again with a VisibilityNotify.
-void hiddenByUs(Window* w) {
-    w->obscured = true;
-    w->viewable = false;
-}
-
-} // namespace
-
 Window* create(void* parent, const Options& options, EventHandler handler, void* context) {
     if (parent == nullptr || options.width < 1 || options.height < 1) return nullptr;
     Display* display = XOpenDisplay(nullptr);
@@ -179,7 +169,7 @@ void present(Window* w, const gfx::Layer& layer, gfx::RectI area) {
 }
 
 void presentAreas(Window* w, const gfx::Layer& layer, std::span<const gfx::RectI> areas) {
-    if (!alive(w) || layer.empty() || !w->viewable) return;
+    if (!alive(w) || layer.empty()) return;
     copyToWindow(w, layer, areas);
 }
 
@@ -229,14 +219,12 @@ void hideHostWindow(Window* w, int margin) {
             const int outerHeight = attributes.height + 2 * attributes.border_width;
             if (outerWidth < w->width + margin && outerHeight < w->height + margin) {
                 XUnmapWindow(display, top);
-                hiddenByUs(w);
                 XFlush(display);
                 return;
             }
         }
     }
     XUnmapWindow(display, directParent != 0 && directParent != root ? directParent : w->id);
-    hiddenByUs(w);
     XFlush(display);
 }
 

@@ -42,6 +42,15 @@ void passOnToParent(Window* w, const XEvent& xe) {
 
 namespace x11_detail {
 
+bool shown(Window* w) {
+    if (w->obscured) return false;
+    // A host that hides a window around this one tells this window nothing, so the server is
+    // asked; a paint costs far more than the question.
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(w->display, w->id, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
 bool deliver(Window* w, const Event& e) {
     return w->handler != nullptr && w->handler(w->context, e);
 }
@@ -79,23 +88,16 @@ void translate(Window* w, XEvent& xe) {
             w->width = xe.xconfigure.width;
             w->height = xe.xconfigure.height;
             applyShape(w);
-            w->dirty = true;
+            // The picture is scaled to the new size: all of it is shown again.
+            w->exposed = {0, 0, w->width, w->height};
         }
         return;
     case DestroyNotify:
         if (xe.xdestroywindow.window == w->id) w->alive = false;
         return;
-    case MapNotify:
-    case UnmapNotify:
-        if (xe.xany.window != w->id) return;
-        w->mapped = xe.type == MapNotify;
-        w->viewable = w->mapped && !w->obscured;
-        return;
     case VisibilityNotify:
-        // Fully covered, or made unviewable by the host hiding a window around this one: the
-        // picture is not painted until the server exposes it again.
+        // Fully covered: nothing is painted until the server exposes a part again.
         w->obscured = xe.xvisibility.state == VisibilityFullyObscured;
-        w->viewable = w->mapped && !w->obscured;
         return;
     case MotionNotify:
         e.kind = EventKind::mouseMove;
@@ -186,8 +188,9 @@ bool deliverTimerAndPaint(Window* w) {
         deliver(w, e);
     }
     if (w->destroyDelivered) return false; // the handler may have closed the window
-    // A window nobody can see keeps its paint pending until it is shown again.
-    if (w->viewable && (w->dirty || (w->exposed.width() > 0 && w->exposed.height() > 0))) {
+    // A window nobody can see keeps its paint pending until it is shown again (the server
+    // then exposes it).
+    if ((w->dirty || (w->exposed.width() > 0 && w->exposed.height() > 0)) && shown(w)) {
         Event e;
         e.kind = EventKind::paint;
         e.area = w->exposed;

@@ -38,10 +38,7 @@ struct Window {
     bool wheelPassedOn = false; // the last wheel press went to the parent; so does its release
     bool inPopup = false;       // a popup menu's modal loop runs: input is not delivered
 
-    // Mapped and not fully covered: only then are paints delivered and pixels sent.
-    bool mapped = false;
-    bool obscured = false;
-    bool viewable = false;
+    bool obscured = false; // fully covered: paints wait until the server exposes a part again
 
     // The window-sized image in memory shared with the server that copies go through, where
     // the server offers the MIT-SHM extension on this connection; plain XPutImage otherwise.
@@ -62,6 +59,7 @@ void onIoErrorExit(Display*, void* window);
 int virtualKey(KeySym sym);
 
 // x11_events.cpp
+bool shown(Window* w);
 bool deliver(Window* w, const Event& e);
 void deliverDestroy(Window* w);
 void translate(Window* w, XEvent& xe);

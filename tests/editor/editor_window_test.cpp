@@ -2,6 +2,7 @@
 // entry's expiry, the zoom change and the update rectangle. In-process, because what makes the
 // editor active (the audio thread's idle flag, a drag, a held dive) and the zoom toggle are set
 // here directly instead of through input the editor does not take yet.
+#include "editor/editor_picture.h"
 #include "editor/editor_window.h"
 #include "platform/clock.h"
 #include "plugin/plugin_instance.h"
@@ -105,9 +106,10 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
     ASSERT_TRUE(open());
     ASSERT_EQ(firstFrames(), 1);
     idleFor(100ms);
-    ASSERT_EQ(frames(), 0);
+    ASSERT_EQ(x->drawnArea(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::uint64_t paintsBefore = instance->editor.paintsHandled();
         const std::uint64_t composedBefore = instance->editor.framesComposed();
         c.set(*instance, true);
         const auto start = std::chrono::steady_clock::now();
@@ -115,22 +117,88 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-        const int running = frames();
-        EXPECT_LE(running, ms / 25 + 1) << "never faster than the 25 ms timer";
-        // Frames keep coming; how many depends on how fast this machine paints (a sanitizer
-        // build under load can take longer than a tick per frame), so only a few are required.
-        EXPECT_GE(running, 3) << "frames keep arriving while something moves";
-        EXPECT_EQ(instance->editor.framesComposed() - composedBefore,
-                  static_cast<std::uint64_t>(running))
-            << "every composed frame reaches the window";
+        const auto paints = static_cast<long long>(instance->editor.paintsHandled() - paintsBefore);
+        EXPECT_LE(paints, ms / 25 + 1) << "never faster than the 25 ms timer";
+        // How many depends on how fast this machine paints (a sanitizer build under load can
+        // take longer than a tick per frame), so only a few are required.
+        EXPECT_GE(paints, 3) << "the timer keeps asking for frames while something can move";
+        // Only the change of look is drawn, once; the frames after it find nothing changed
+        // and neither draw nor copy anything.
+        EXPECT_LE(instance->editor.framesComposed() - composedBefore, 1u);
+        EXPECT_LE(x->drawnArea(), 1140LL * 680 / 4);
         EXPECT_TRUE(instance->editor.state.animating);
+        const std::uint64_t paintsActive = instance->editor.paintsHandled();
         c.set(*instance, false);
         idleFor(200ms);
-        EXPECT_EQ(frames(), 1) << "exactly one final frame";
+        EXPECT_EQ(instance->editor.paintsHandled() - paintsActive, 1u) << "exactly one final frame";
         EXPECT_FALSE(instance->editor.state.animating);
+        x->drawnArea();
         idleFor(100ms);
-        EXPECT_EQ(frames(), 0);
+        EXPECT_EQ(instance->editor.paintsHandled() - paintsActive, 1u);
+        EXPECT_EQ(x->drawnArea(), 0);
     }
+}
+
+// A knob drag draws the knob's cell and what depends on its value, and copies only that.
+TEST_F(EditorInInstanceTest, AKnobDragCopiesOnlyWhatDependsOnTheKnob) {
+    struct Case {
+        const char* what;
+        int row;
+        std::vector<int> views;
+    };
+    const int curve = 10; // the CURVE knob's row; the dive pad draws its curve
+    ASSERT_EQ(layout::knobTable[static_cast<std::size_t>(curve)].param, DiveCrv);
+    const Case cases[] = {
+        {"drive", 1, {firstKnobView + 1}},
+        {"curve", curve, {firstKnobView + curve, divePadView}},
+    };
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int param = layout::knobTable[static_cast<std::size_t>(c.row)].param;
+        instance->editor.state.dragKnob = c.row;
+        instance->editor.state.hoverKnob = c.row;
+        idleFor(60ms);
+        x->drawnArea();
+        long long expected = 0;
+        for (const int view : c.views) {
+            const gfx::RectI r = viewPixels(view, 1140, 680);
+            expected += static_cast<long long>(r.width()) * r.height();
+        }
+        for (const float value : {0.2f, 0.6f, 0.9f}) {
+            instance->params[static_cast<std::size_t>(param)].store(value);
+            idleFor(40ms);
+            EXPECT_EQ(x->drawnArea(), expected) << value;
+        }
+        instance->editor.state.dragKnob = -1;
+        instance->editor.state.hoverKnob = -1;
+        idleFor(60ms);
+    }
+}
+
+// An editor whose host window is hidden draws nothing while the timer runs, and shows the
+// newest picture once the host shows it again.
+TEST_F(EditorInInstanceTest, AHiddenEditorPaintsNothing) {
+    ASSERT_TRUE(open());
+    ASSERT_EQ(firstFrames(), 1);
+    instance->idle.store(false);
+    x->showParent(false);
+    idleFor(60ms);
+    const std::uint64_t composed = instance->editor.framesComposed();
+    const std::uint64_t paints = instance->editor.paintsHandled();
+    instance->params[Drive].store(0.9f);
+    idleFor(200ms);
+    EXPECT_TRUE(instance->editor.state.animating) << "the timer still runs";
+    EXPECT_EQ(instance->editor.paintsHandled(), paints);
+    EXPECT_EQ(instance->editor.framesComposed(), composed);
+    instance->idle.store(true);
+
+    x->showParent(true);
+    x->drawnArea();
+    idleFor(200ms);
+    EXPECT_EQ(instance->editor.framesComposed(), composed + 1) << "the drive knob, once";
+    EXPECT_EQ(frames(), 1) << "the exposed window, whole";
 }
 
 TEST_F(EditorInInstanceTest, TheTimerLetsAnOldEntryExpire) {

@@ -140,9 +140,14 @@ TEST_F(EditorWindowTest, AnIdleInstanceShowsOneFrameAndThenWaits) {
     EXPECT_EQ(frames(), 0);
     idleFor(200ms, 0.0f); // silent audio keeps the instance idle
     EXPECT_EQ(frames(), 0);
-    plugin->dispatch(vst::effSetProgram, 0, 1); // a program change repaints once
+    // A program change repaints once, and only the knobs, selectors and name that changed.
+    plugin->dispatch(vst::effSetProgram, 0, 1);
     idleFor(100ms);
-    EXPECT_EQ(frames(), 1);
+    const long long drawn = x->drawnArea();
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, kFullFrame / 2);
+    idleFor(100ms);
+    EXPECT_EQ(x->drawnArea(), 0);
 }
 
 // A host playing: a 512-frame block of a sine (or of silence) through processReplacing, then
@@ -187,12 +192,15 @@ TEST_F(EditorWindowTest, FramesFollowTheTimerWhileAudioRunsAndStopAfterTheFortyS
                    std::chrono::steady_clock::now() - start)
             .count();
     };
+    // While it plays only the analysis views move: the scope, the read-outs, the meters.
+    constexpr long long kScopeArea = 702LL * 106;
     const auto expectRunning = [this](long long ms) {
-        const int shown = frames();
-        EXPECT_LE(shown, ms / 25 + 1) << "never faster than the 25 ms timer";
+        const long long drawn = x->drawnArea();
+        EXPECT_LE(drawn, (ms / 25 + 1) * kFullFrame / 4)
+            << "never faster than the 25 ms timer, and only the views that move";
         // How many depends on how fast this machine paints (a sanitizer build under load may
         // take longer than a tick per frame), so only a few are required.
-        EXPECT_GE(shown, 3) << "frames keep arriving while the instance plays";
+        EXPECT_GE(drawn, 3 * kScopeArea) << "frames keep arriving while the instance plays";
     };
 
     {
@@ -218,9 +226,9 @@ TEST_F(EditorWindowTest, FramesFollowTheTimerWhileAudioRunsAndStopAfterTheFortyS
     // The 40th silent block, then the host only idles.
     feed(0.0f);
     idleFor(300ms);
-    EXPECT_EQ(frames(), 1) << "one final frame once the instance is idle";
+    EXPECT_LE(x->drawnArea(), kFullFrame / 4) << "at most one final frame once the instance is idle";
     idleFor(300ms);
-    EXPECT_EQ(frames(), 0) << "and none after it";
+    EXPECT_EQ(x->drawnArea(), 0) << "and none after it";
 }
 
 TEST_F(EditorWindowTest, CloseTwiceAndReopen) {

@@ -379,6 +379,14 @@ bool XTestHost::parentMapped() {
     return attributes.map_state != IsUnmapped;
 }
 
+void XTestHost::showParent(bool shown) {
+    if (shown)
+        XMapWindow(dpy(display_), parent_);
+    else
+        XUnmapWindow(dpy(display_), parent_);
+    XSync(dpy(display_), False);
+}
+
 long long XTestHost::firstDrawing(const std::function<void()>& idle) {
     long long area = 0;
     for (int round = 0; round < 50 && area == 0; ++round) {

@@ -82,6 +82,8 @@ public:
     void holdShift(bool down);
     // Whether the parent window is mapped (the plug-in may hide it).
     bool parentMapped();
+    // Unmaps or maps the parent window, as a host hides and shows its plug-in window.
+    void showParent(bool shown);
 
     // A button event that reached the parent window.
     struct ButtonSeen {
