@@ -1,8 +1,10 @@
 // What the editor keeps between frames must not show: the knobs' bases drawn into the
-// background and the text layouts and fonts kept from earlier frames give the same picture as
-// drawing every part of every knob with each frame on a thread that has kept nothing.
+// background, the text layouts and fonts kept from earlier frames, and the frames that draw
+// only the views that changed give the same picture as drawing every part of every knob with
+// each frame on a thread that has kept nothing.
 #include "editor/editor_layout.h"
 #include "editor/editor_paint.h"
+#include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "image_check.h"
 #include "plugin/plugin_instance.h"
@@ -58,6 +60,9 @@ gfx::Layer reference(const PluginInstance& instance, const EditorState& look, fl
         state.hoverKnob = look.hoverKnob;
         state.dragKnob = look.dragKnob;
         state.hoverHeaderButton = look.hoverHeaderButton;
+        state.hoverUpdate = look.hoverUpdate;
+        state.hoverFeedback = look.hoverFeedback;
+        state.hoverRecover = look.hoverRecover;
         state.diveHeld = look.diveHeld;
         compose(instance, state, uiScale, KnobBases::inFrame, picture);
     }).join();
@@ -185,6 +190,159 @@ TEST_P(FrameCache, AFrameAtTheOtherZoomInBetweenChangesNothing) {
     if (d.largest > kTolerance) {
         test::keepImageOnFailure(here.frame, "_cached");
         test::keepImageOnFailure(expected, "_whole");
+    }
+}
+
+// The editor's own frames over a sequence of changes, each drawing only what changed, against
+// frames drawn whole: the same pixels as a whole frame of the same placement, and within the
+// tolerance of the reference.
+TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
+    const float uiScale = GetParam();
+    const float other = uiScale == 1.0f ? 0.8f : 1.0f;
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    EditorState state;
+    EditorPicture picture;
+    float zoom = uiScale;
+    const auto drag = [](int row, float value) {
+        return [row, value](PluginInstance& p, EditorState& s) {
+            s.hoverKnob = row;
+            s.dragKnob = row;
+            p.params[static_cast<std::size_t>(layout::knobTable[static_cast<std::size_t>(row)].param)]
+                .store(value);
+        };
+    };
+    const Step steps[] = {
+        {"first frame", [](PluginInstance&, EditorState&) {}},
+        {"nothing changed", [](PluginInstance&, EditorState&) {}},
+        {"audio running",
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.0f); }},
+        {"analysis moving",
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.4f); }},
+        {"drive dragged", drag(1, 0.83f)},
+        {"drive dragged on", drag(1, 0.12f)},
+        {"curve dragged, the dive pad's curve follows", drag(10, 0.95f)},
+        {"curve dragged to its start", drag(10, 0.0f)},
+        {"sub keep dragged, beside its neighbours", drag(17, 1.0f)},
+        {"drag released",
+         [](PluginInstance&, EditorState& s) {
+             s.dragKnob = -1;
+             s.hoverKnob = -1;
+         }},
+        {"value entry under the overlay's place",
+         [](PluginInstance& p, EditorState&) {
+             p.editor.valueEntry.arm(Jitter);
+             p.editor.valueEntry.keyChar('7', 0);
+         }},
+        {"shield overlay shows", [](PluginInstance& p, EditorState&) { p.shieldBypass.store(true); }},
+        {"a knob under the overlay moves",
+         [](PluginInstance& p, EditorState&) { p.params[AAlias].store(0.77f); }},
+        {"shield overlay hides", [](PluginInstance& p, EditorState&) { p.shieldBypass.store(false); }},
+        {"entry disarmed", [](PluginInstance& p, EditorState&) { p.editor.valueEntry.disarm(); }},
+        {"dive held, the ball leaves",
+         [](PluginInstance& p, EditorState& s) {
+             s.diveHeld = true;
+             p.engine.analysis.diveDepthShown.store(0.0f);
+         }},
+        {"header hovered",
+         [](PluginInstance&, EditorState& s) {
+             s.diveHeld = false;
+             s.hoverHeaderButton = 2;
+             s.hoverRecover = true;
+         }},
+        {"program change", [](PluginInstance& p, EditorState&) { p.setProgram(5); }},
+        {"zoomed", [&](PluginInstance&, EditorState&) { zoom = other; }},
+        {"a knob moves while zoomed", drag(4, 0.31f)},
+        {"zoomed back", [&](PluginInstance&, EditorState&) { zoom = uiScale; }},
+        {"analysis moving again",
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 1.3f); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*instance, state);
+        ASSERT_TRUE(composeEditorFrame(picture, *instance, state,
+                                       static_cast<int>(zoom * layout::kSurfaceWidth + 0.5f),
+                                       static_cast<int>(zoom * layout::kSurfaceHeight + 0.5f)));
+        Picture whole;
+        compose(*instance, state, zoom, KnobBases::inBackground, whole);
+        const Difference same = compare(picture.frame, whole.frame);
+        EXPECT_EQ(same.largest, 0) << "at pixel (" << same.x << ", " << same.y << ")";
+        const gfx::Layer expected = reference(*instance, state, zoom);
+        const Difference d = compare(picture.frame, expected);
+        EXPECT_LE(d.largest, kTolerance) << "at pixel (" << d.x << ", " << d.y << ")";
+        if (same.largest > 0 || d.largest > kTolerance) {
+            test::keepImageOnFailure(picture.frame, "_partial");
+            test::keepImageOnFailure(whole.frame, "_whole");
+            return;
+        }
+    }
+}
+
+// What a view draws stays inside its cell, whatever its inputs: a change of a view is then
+// covered by redrawing its cell alone.
+TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
+    const float uiScale = GetParam();
+    const int w = static_cast<int>(uiScale * layout::kSurfaceWidth + 0.5f);
+    const int h = static_cast<int>(uiScale * layout::kSurfaceHeight + 0.5f);
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    AnalysisFeed& feed = instance->engine.analysis;
+    for (int i = 0; i < AnalysisFeed::kScopeLength; ++i) {
+        feed.scopePre[static_cast<std::size_t>(i)].store(i % 2 == 0 ? 3.0f : -3.0f);
+        feed.scopePost[static_cast<std::size_t>(i)].store(i % 3 == 0 ? -3.0f : 3.0f);
+    }
+    feed.peakInL.store(5.0f);
+    feed.peakOutR.store(5.0f);
+    feed.diveDepthShown.store(3.0f);
+    feed.diveShiftShown.store(-123456.7f);
+    feed.effectiveRateShown.store(1.0e30f);
+    feed.quantBitsShown.store(-1.0e30f);
+    instance->shieldBypass.store(true);
+    instance->sessionAvailable = true;
+    struct Extreme {
+        const char* what;
+        float value;
+    };
+    for (const Extreme e : {Extreme{"all at 0", 0.0f}, Extreme{"all at 1", 1.0f},
+                            Extreme{"all in the middle", 0.5f}}) {
+        SCOPED_TRACE(e.what);
+        for (auto& p : instance->params)
+            p.store(e.value);
+        for (int view = 0; view < kFrameViewCount; ++view) {
+            SCOPED_TRACE(view);
+            EditorState state;
+            state.hoverHeaderButton = 0;
+            state.hoverUpdate = state.hoverFeedback = state.hoverRecover = true;
+            state.diveHeld = true;
+            if (view >= firstKnobView && view < plungeView) {
+                const int row = view - firstKnobView;
+                state.hoverKnob = state.dragKnob = row;
+                instance->editor.valueEntry.arm(layout::knobTable[static_cast<std::size_t>(row)].param);
+                for (const char c : std::string("-12345.678"))
+                    instance->editor.valueEntry.keyChar(c, 0);
+            }
+            gfx::Layer alone;
+            ASSERT_TRUE(alone.create(w, h));
+            {
+                gfx::DrawContext dc(alone);
+                dc.scale(static_cast<float>(w) / layout::kSurfaceWidth,
+                         static_cast<float>(h) / layout::kSurfaceHeight);
+                drawView(view, dc, *instance, state, KnobBases::inFrame);
+            }
+            instance->editor.valueEntry.disarm();
+            const gfx::RectI cell = viewPixels(view, w, h);
+            int outside = 0;
+            int firstX = -1;
+            int firstY = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (alone.pixel(x, y) != 0 &&
+                        (x < cell.left || x >= cell.right || y < cell.top || y >= cell.bottom)) {
+                        if (outside++ == 0) {
+                            firstX = x;
+                            firstY = y;
+                        }
+                    }
+            EXPECT_EQ(outside, 0) << "first at (" << firstX << ", " << firstY << ")";
+        }
     }
 }
 
