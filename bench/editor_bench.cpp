@@ -3,6 +3,7 @@
 // pad, meters) at 1140 x 680 and at the 80 percent zoom. The editor repaints at 40 Hz while
 // anything moves, so 40 times a frame's cost is its share of a core.
 #include "editor/editor_paint.h"
+#include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "plugin/plugin_instance.h"
 
@@ -16,9 +17,9 @@ namespace {
 using namespace tavren;
 
 // Analysis values as they are while audio runs and a dive is under way.
-void fillFeed(AnalysisFeed& feed) {
+void fillFeed(AnalysisFeed& feed, float phase = 0.0f) {
     for (int i = 0; i < AnalysisFeed::kScopeLength; ++i) {
-        const float s = 0.8f * std::sin(static_cast<float>(i) * 0.05f);
+        const float s = 0.8f * std::sin(static_cast<float>(i) * 0.05f + phase);
         feed.scopePre[static_cast<std::size_t>(i)].store(s);
         feed.scopePost[static_cast<std::size_t>(i)].store(std::round(s * 4.0f) / 4.0f);
     }
@@ -26,9 +27,9 @@ void fillFeed(AnalysisFeed& feed) {
     feed.peakInL.store(0.6f);
     feed.peakInR.store(0.4f);
     feed.peakOutL.store(0.8f);
-    feed.peakOutR.store(0.7f);
-    feed.diveDepthShown.store(0.55f);
-    feed.diveShiftShown.store(-13.2f);
+    feed.peakOutR.store(0.7f + 0.2f * std::sin(phase));
+    feed.diveDepthShown.store(0.55f + 0.1f * std::sin(phase));
+    feed.diveShiftShown.store(-13.2f + phase);
     feed.effectiveRateShown.store(3675.0f);
     feed.quantBitsShown.store(4.3f);
 }
@@ -80,5 +81,87 @@ void BM_PaintFrameZoomed(benchmark::State& run) {
 
 BENCHMARK(BM_PaintFrameFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFrameZoomed)->Unit(benchmark::kMillisecond);
+
+// Scope rings as noise through a heavy program leaves them: the input trace jagged, the output
+// a staircase of large steps.
+void fillNoiseScope(AnalysisFeed& feed, unsigned seed) {
+    std::uint32_t x = seed * 2654435761u + 1u;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return static_cast<float>(x & 0xFFFF) / 32768.0f - 1.0f;
+    };
+    for (int i = 0; i < AnalysisFeed::kScopeLength; ++i) {
+        const float s = 0.25f * next();
+        feed.scopePre[static_cast<std::size_t>(i)].store(s);
+        feed.scopePost[static_cast<std::size_t>(i)].store(std::round(s * 12.0f) / 4.0f);
+    }
+}
+
+// A frame as the editor composes it while audio plays and a dive runs: the analysis views move
+// (scope, read-outs, dive pad, plunge display, meters) and nothing else, so only their cells are
+// drawn.
+void BM_AnalysisFrame(benchmark::State& run) {
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    fillFeed(instance->engine.analysis);
+    EditorState state;
+    EditorPicture picture;
+    composeEditorFrame(picture, *instance, state, 1140, 680);
+    float phase = 0.0f;
+    for (auto _ : run) {
+        run.PauseTiming();
+        phase += 0.3f;
+        fillFeed(instance->engine.analysis, phase);
+        if (run.range(0) != 0)
+            fillNoiseScope(instance->engine.analysis, static_cast<unsigned>(phase * 10.0f));
+        run.ResumeTiming();
+        composeEditorFrame(picture, *instance, state, 1140, 680);
+        benchmark::DoNotOptimize(picture.frame.data());
+    }
+}
+BENCHMARK(BM_AnalysisFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A frame in which nothing changed: the views' inputs are compared, nothing is drawn.
+void BM_UnchangedFrame(benchmark::State& run) {
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    fillFeed(instance->engine.analysis);
+    EditorState state;
+    EditorPicture picture;
+    composeEditorFrame(picture, *instance, state, 1140, 680);
+    for (auto _ : run) {
+        composeEditorFrame(picture, *instance, state, 1140, 680);
+        benchmark::DoNotOptimize(picture.changed.size());
+    }
+}
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+// One view drawn over the background, clipped to its cell as a frame draws it.
+void BM_View(benchmark::State& run) {
+    const auto view = static_cast<int>(run.range(0));
+    auto instance = std::make_unique<PluginInstance>(nullptr);
+    fillFeed(instance->engine.analysis);
+    EditorState state;
+    EditorPicture picture;
+    composeEditorFrame(picture, *instance, state, 1140, 680);
+    const gfx::RectI cell = viewPixels(view, 1140, 680);
+    for (auto _ : run) {
+        picture.frame.copyFrom(picture.background, cell);
+        gfx::DrawContext dc(picture.frame);
+        if (run.range(1) != 0) dc.clipPixels(std::span<const gfx::RectI>(&cell, 1));
+        drawView(view, dc, *instance, state, KnobBases::inBackground);
+    }
+}
+BENCHMARK(BM_View)
+    ->Args({scopeView, 1})
+    ->Args({scopeView, 0})
+    ->Args({readoutsView, 1})
+    ->Args({divePadView, 1})
+    ->Args({divePadView, 0})
+    ->Args({plungeView, 1})
+    ->Args({metersView, 1})
+    ->Args({headerView, 1})
+    ->Args({firstKnobView + 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

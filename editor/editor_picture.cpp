@@ -93,7 +93,8 @@ bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, 
     for (int v = 0; v < kFrameViewCount; ++v)
         if (redraw[static_cast<std::size_t>(v)])
             addChanged(picture.changed, viewPixels(v, width, height));
-    std::erase_if(picture.changed, [](const gfx::RectI& r) { return r.width() <= 0 || r.height() <= 0; });
+    std::erase_if(picture.changed,
+                  [](const gfx::RectI& r) { return r.width() <= 0 || r.height() <= 0; });
     if (picture.changed.empty()) return true;
 
     for (const gfx::RectI& r : picture.changed)

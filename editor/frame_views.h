@@ -22,7 +22,7 @@ enum FrameView : int {
     scopeView,
     readoutsView,
     divePadView,
-    firstModeView,                    // one view per mode selector row, in the table's order
+    firstModeView,                     // one view per mode selector row, in the table's order
     firstKnobView = firstModeView + 4, // one view per knob table row (with its entry box)
     plungeView = firstKnobView + static_cast<int>(layout::knobTable.size()),
     metersView,

@@ -55,16 +55,16 @@ bool sharedImageFor(Window* w) {
     if (w->sharedTried) return false;
     w->sharedTried = true;
     if (!XShmQueryExtension(w->display)) return false;
-    XImage* image = XShmCreateImage(w->display, w->visual, 24, ZPixmap, nullptr, &w->shared,
-                                    static_cast<unsigned>(w->width),
-                                    static_cast<unsigned>(w->height));
+    XImage* image =
+        XShmCreateImage(w->display, w->visual, 24, ZPixmap, nullptr, &w->shared,
+                        static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
     if (image == nullptr) return false;
     if (image->bits_per_pixel != 32) {
         XDestroyImage(image);
         return false;
     }
-    const auto bytes = static_cast<std::size_t>(image->bytes_per_line) *
-                       static_cast<std::size_t>(image->height);
+    const auto bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
     w->shared.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (w->shared.shmid < 0) {
         XDestroyImage(image);

@@ -207,7 +207,8 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
         return [row, value](PluginInstance& p, EditorState& s) {
             s.hoverKnob = row;
             s.dragKnob = row;
-            p.params[static_cast<std::size_t>(layout::knobTable[static_cast<std::size_t>(row)].param)]
+            p.params[static_cast<std::size_t>(
+                         layout::knobTable[static_cast<std::size_t>(row)].param)]
                 .store(value);
         };
     };
@@ -233,10 +234,12 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
              p.editor.valueEntry.arm(Jitter);
              p.editor.valueEntry.keyChar('7', 0);
          }},
-        {"shield overlay shows", [](PluginInstance& p, EditorState&) { p.shieldBypass.store(true); }},
+        {"shield overlay shows",
+         [](PluginInstance& p, EditorState&) { p.shieldBypass.store(true); }},
         {"a knob under the overlay moves",
          [](PluginInstance& p, EditorState&) { p.params[AAlias].store(0.77f); }},
-        {"shield overlay hides", [](PluginInstance& p, EditorState&) { p.shieldBypass.store(false); }},
+        {"shield overlay hides",
+         [](PluginInstance& p, EditorState&) { p.shieldBypass.store(false); }},
         {"entry disarmed", [](PluginInstance& p, EditorState&) { p.editor.valueEntry.disarm(); }},
         {"dive held, the ball leaves",
          [](PluginInstance& p, EditorState& s) {
@@ -315,7 +318,8 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
             if (view >= firstKnobView && view < plungeView) {
                 const int row = view - firstKnobView;
                 state.hoverKnob = state.dragKnob = row;
-                instance->editor.valueEntry.arm(layout::knobTable[static_cast<std::size_t>(row)].param);
+                instance->editor.valueEntry.arm(
+                    layout::knobTable[static_cast<std::size_t>(row)].param);
                 for (const char c : std::string("-12345.678"))
                     instance->editor.valueEntry.keyChar(c, 0);
             }

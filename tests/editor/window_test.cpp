@@ -226,7 +226,8 @@ TEST_F(EditorWindowTest, FramesFollowTheTimerWhileAudioRunsAndStopAfterTheFortyS
     // The 40th silent block, then the host only idles.
     feed(0.0f);
     idleFor(300ms);
-    EXPECT_LE(x->drawnArea(), kFullFrame / 4) << "at most one final frame once the instance is idle";
+    EXPECT_LE(x->drawnArea(), kFullFrame / 4)
+        << "at most one final frame once the instance is idle";
     idleFor(300ms);
     EXPECT_EQ(x->drawnArea(), 0) << "and none after it";
 }
