@@ -132,6 +132,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         w->paintDc = reinterpret_cast<HDC>(wParam);
         handled = deliver(w, e);
         w->paintDc = nullptr;
+        // What changed since the window's last paint went to the printed copy only: the window
+        // shows the frame again whole (nothing is drawn anew for that).
+        InvalidateRect(hwnd, nullptr, FALSE);
         break;
     }
     case WM_ERASEBKGND:

@@ -243,12 +243,13 @@ TEST_F(Win32EditorTest, ShowsTheComposedBackground) {
     plugin->dispatch(vst::effEditClose);
 }
 
+// The timer asks for a paint without invalidating the window: the paint then copies only what
+// changed, and the system's update region keeps to what the system itself lost.
 TEST_F(Win32EditorTest, TimerTicksRepaintWhileAudioRuns) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
     const HWND child = editor();
     ASSERT_NE(child, nullptr);
     runFor(200ms);
-    RECT update{};
     block(0.5f);
     const auto end = std::chrono::steady_clock::now() + 200ms;
     bool repaintAsked = false;
@@ -256,12 +257,35 @@ TEST_F(Win32EditorTest, TimerTicksRepaintWhileAudioRuns) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
             DispatchMessageW(&msg);
-        repaintAsked = GetUpdateRect(child, &update, FALSE) != 0;
+        repaintAsked = PeekMessageW(&msg, child, WM_PAINT, WM_PAINT, PM_NOREMOVE) != 0;
         Sleep(2);
     }
     EXPECT_TRUE(repaintAsked) << "a timer tick while audio runs asks for a frame";
-    EXPECT_EQ(update.right, kWidth);
-    EXPECT_EQ(update.bottom, kHeight);
+    RECT update{};
+    EXPECT_EQ(GetUpdateRect(child, &update, FALSE), 0) << "and invalidates nothing";
+    plugin->dispatch(vst::effEditClose);
+}
+
+// A program change shows on the window: the paint that follows it copies the changed knobs
+// although the system asked for nothing.
+TEST_F(Win32EditorTest, AChangedKnobReachesTheWindow) {
+    plugin->dispatch(vst::effSetProgram, 0, 23); // Init Clean: DRIVE at 0, no value arc
+    ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+    const HWND child = editor();
+    ASSERT_NE(child, nullptr);
+    // On DRIVE's track ring, left of its centre: inside the value arc once DRIVE is past 1/6.
+    const int x = 84 - 25;
+    const int y = 376;
+    runFor(300ms);
+    const std::uint32_t low = shownPixel(child, x, y);
+    plugin->dispatch(vst::effSetProgram, 0, 0);
+    runFor(100ms);
+    std::uint32_t high = shownPixel(child, x, y);
+    for (int tries = 0; high == low && tries < 50; ++tries) {
+        runFor(20ms);
+        high = shownPixel(child, x, y);
+    }
+    EXPECT_NE(high, low) << std::hex << low;
     plugin->dispatch(vst::effEditClose);
 }
 
