@@ -136,7 +136,7 @@ void BM_UnchangedFrame(benchmark::State& run) {
 }
 BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
 
-// One view drawn over the background, clipped to its cell as a frame draws it.
+// One view drawn over the background in its cell.
 void BM_View(benchmark::State& run) {
     const auto view = static_cast<int>(run.range(0));
     auto instance = std::make_unique<PluginInstance>(nullptr);
@@ -148,20 +148,17 @@ void BM_View(benchmark::State& run) {
     for (auto _ : run) {
         picture.frame.copyFrom(picture.background, cell);
         gfx::DrawContext dc(picture.frame);
-        if (run.range(1) != 0) dc.clipPixels(std::span<const gfx::RectI>(&cell, 1));
         drawView(view, dc, *instance, state, KnobBases::inBackground);
     }
 }
 BENCHMARK(BM_View)
-    ->Args({scopeView, 1})
-    ->Args({scopeView, 0})
-    ->Args({readoutsView, 1})
-    ->Args({divePadView, 1})
-    ->Args({divePadView, 0})
-    ->Args({plungeView, 1})
-    ->Args({metersView, 1})
-    ->Args({headerView, 1})
-    ->Args({firstKnobView + 1, 1})
+    ->Arg(scopeView)
+    ->Arg(readoutsView)
+    ->Arg(divePadView)
+    ->Arg(plungeView)
+    ->Arg(metersView)
+    ->Arg(headerView)
+    ->Arg(firstKnobView + 1)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -29,6 +29,7 @@ void addChanged(std::vector<gfx::RectI>& changed, const gfx::RectI& r) {
 void EditorPicture::release() {
     background.release();
     frame.release();
+    scratch.release();
     whole = false;
     changed.clear();
 }
@@ -97,20 +98,29 @@ bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, 
                   [](const gfx::RectI& r) { return r.width() <= 0 || r.height() <= 0; });
     if (picture.changed.empty()) return true;
 
-    for (const gfx::RectI& r : picture.changed)
-        picture.frame.copyFrom(picture.background, r);
-    gfx::DrawContext dc(picture.frame);
-    if (!dc.valid()) return false;
-    dc.clipPixels(picture.changed);
-    dc.scale(sx, sy);
-    // Every view reaching into a changed cell is drawn again there, unchanged ones too, so
-    // that what lies over and under a changed view stacks as in a whole frame.
-    for (int v = 0; v < kFrameViewCount; ++v) {
-        const gfx::RectI cell = viewPixels(v, width, height);
-        if (std::any_of(picture.changed.begin(), picture.changed.end(),
-                        [&](const gfx::RectI& r) { return overlaps(r, cell); }))
-            drawView(v, dc, instance, state, bases);
+    // The views reaching into the changed cells are drawn whole, unclipped, over the background
+    // on a scratch layer, and only the changed cells are taken from it: a clip edge crossing a
+    // drawing would round the pixels along it differently from a whole frame.
+    if (picture.scratch.width() != width || picture.scratch.height() != height) {
+        if (!picture.scratch.create(width, height)) return false;
     }
+    for (const gfx::RectI& r : picture.changed)
+        picture.scratch.copyFrom(picture.background, r);
+    {
+        gfx::DrawContext dc(picture.scratch);
+        if (!dc.valid()) return false;
+        dc.scale(sx, sy);
+        // Every view reaching into a changed cell is drawn again, unchanged ones too, so that
+        // what lies over and under a changed view stacks as in a whole frame.
+        for (int v = 0; v < kFrameViewCount; ++v) {
+            const gfx::RectI cell = viewPixels(v, width, height);
+            if (std::any_of(picture.changed.begin(), picture.changed.end(),
+                            [&](const gfx::RectI& r) { return overlaps(r, cell); }))
+                drawView(v, dc, instance, state, bases);
+        }
+    }
+    for (const gfx::RectI& r : picture.changed)
+        picture.frame.copyFrom(picture.scratch, r);
     return true;
 }
 

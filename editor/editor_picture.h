@@ -19,6 +19,8 @@ struct EditorState;
 struct EditorPicture {
     gfx::Layer background;
     gfx::Layer frame;
+    // Where the views of the changed cells are drawn before those cells go to the frame.
+    gfx::Layer scratch;
     // What each view of the frame was drawn from; meaningful while `whole` is set.
     std::array<std::vector<std::uint32_t>, kFrameViewCount> shown;
     // The frame holds a complete picture of its size.
@@ -34,7 +36,8 @@ struct EditorPicture {
 // Brings the frame up to date for a client of width x height pixels. The background is drawn
 // when its size changes, the whole frame when it is new or of another size, and otherwise only
 // the cells of the views whose inputs changed, each cell redrawn in frame order from the
-// background up. False for a size below 1 or layers that cannot be made.
+// background up, to the same pixels as a whole frame. False for a size below 1 or layers that
+// cannot be made.
 bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, EditorState& state,
                         int width, int height, KnobBases bases = KnobBases::inBackground);
 

@@ -225,10 +225,6 @@ public:
     void restore();
     // Narrows the clip to the rectangle (user units).
     void clipRect(RectF rect);
-    // Narrows the clip to the union of the rectangles, given in the layer's pixels whatever the
-    // transform: a clip on whole pixels leaves every pixel inside it exactly as drawing without
-    // the clip would.
-    void clipPixels(std::span<const RectI> rects);
     // Turns anti-aliasing off or back on (on by default).
     void setAntialias(bool on);
 

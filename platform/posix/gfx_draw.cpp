@@ -193,21 +193,6 @@ void DrawContext::clipRect(RectF r) {
     cairo_clip(cr);
 }
 
-void DrawContext::clipPixels(std::span<const RectI> rects) {
-    if (!valid()) return;
-    cairo_t* cr = cairoOf(context_);
-    cairo_matrix_t transform;
-    cairo_get_matrix(cr, &transform);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
-    // Whole-pixel rectangles of one winding make a region clip, which masks nothing partially.
-    for (const RectI& r : rects)
-        if (r.width() > 0 && r.height() > 0)
-            cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
-    cairo_clip(cr);
-    cairo_set_matrix(cr, &transform);
-}
-
 void DrawContext::setAntialias(bool on) {
     if (valid())
         cairo_set_antialias(cairoOf(context_), on ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);

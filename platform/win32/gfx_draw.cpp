@@ -211,30 +211,6 @@ void DrawContext::clipRect(RectF r) {
                                  Gdiplus::CombineModeIntersect));
 }
 
-void DrawContext::clipPixels(std::span<const RectI> rects) {
-    if (!valid()) return;
-    Gdiplus::GpGraphics* g = contextOf(context_)->graphics;
-    Gdiplus::GpMatrix* transform = nullptr;
-    note(status, GdipCreateMatrix(&transform));
-    if (transform == nullptr) return;
-    note(status, GdipGetWorldTransform(g, transform));
-    note(status, GdipResetWorldTransform(g));
-    Gdiplus::GpRegion* area = nullptr;
-    note(status, GdipCreateRegion(&area));
-    if (area != nullptr) {
-        note(status, GdipSetEmpty(area));
-        for (const RectI& r : rects) {
-            if (r.width() <= 0 || r.height() <= 0) continue;
-            const Gdiplus::Rect box(r.left, r.top, r.width(), r.height());
-            note(status, GdipCombineRegionRectI(area, &box, Gdiplus::CombineModeUnion));
-        }
-        note(status, GdipSetClipRegion(g, area, Gdiplus::CombineModeIntersect));
-        GdipDeleteRegion(area);
-    }
-    note(status, GdipSetWorldTransform(g, transform));
-    GdipDeleteMatrix(transform);
-}
-
 void DrawContext::setAntialias(bool on) {
     if (valid())
         note(status, GdipSetSmoothingMode(contextOf(context_)->graphics,

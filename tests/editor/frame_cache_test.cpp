@@ -240,6 +240,13 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
          [](PluginInstance& p, EditorState&) { p.params[AAlias].store(0.77f); }},
         {"shield overlay hides",
          [](PluginInstance& p, EditorState&) { p.shieldBypass.store(false); }},
+        {"entry box on DRY / WET reaching over SUB KEEP",
+         [](PluginInstance& p, EditorState&) {
+             p.editor.valueEntry.arm(Mix);
+             p.editor.valueEntry.keyChar('9', 0);
+         }},
+        {"SUB KEEP moves under the neighbour's entry box",
+         [](PluginInstance& p, EditorState&) { p.params[SubKeep].store(0.15f); }},
         {"entry disarmed", [](PluginInstance& p, EditorState&) { p.editor.valueEntry.disarm(); }},
         {"dive held, the ball leaves",
          [](PluginInstance& p, EditorState& s) {

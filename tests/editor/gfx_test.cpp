@@ -433,5 +433,28 @@ TEST(GfxLayer, CopyClearPngAndBmpKeepThePixels) {
     EXPECT_TRUE(encodeBmp24(Layer()).empty());
 }
 
+// A clip on whole pixels, set under a scaling transform, leaves every pixel outside it alone and
+// keeps every pixel inside it as the unclipped drawing makes it, but for the rasteriser's
+// rounding where a shape crosses the clip's edge; an area copy copies only its pixels.
+// An area copy copies only its pixels, clamped to the layers.
+TEST_F(GfxTest, AnAreaCopyCopiesOnlyItsPixels) {
+    Layer whole;
+    ASSERT_TRUE(whole.create(120, 80));
+    {
+        DrawContext dc(whole);
+        dc.scale(0.8f, 0.8f);
+        dc.fillEllipse({30, 20, 70, 50}, Brush::solid(0x806EC4E8));
+        dc.fillRect({0, 0, 150, 100}, Brush::solid(0x40F6DAA2));
+    }
+    Layer copy;
+    ASSERT_TRUE(copy.create(120, 80));
+    copy.copyFrom(whole, {-5, 30, 60, 500});
+    int wrong = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (copy.pixel(x, y) != (x < 60 && y >= 30 ? whole.pixel(x, y) : 0u)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace
 } // namespace tavren::gfx
