@@ -45,7 +45,7 @@ void faultPassThrough(const vst::AEffect* effect, float** inputs, float** output
     if (out1 != nullptr && out1 != out0) std::memset(out1, 0, bytes);
 }
 
-// [ui-thread]
+// [ui-thread, or any thread for the opcodes dispatcher.cpp marks so]
 vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                vst::intptr value, void* ptr, float opt) {
     PluginInstance* instance = liveInstance(effect);
@@ -55,7 +55,10 @@ vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::i
         TAVREN_FAULT_POINT(Dispatcher);
         result = instance->dispatch(effect, opcode, index, value, ptr, opt);
     });
-    return completed ? result : 0;
+    if (completed) return result;
+    // The instance may have gone in the very call that faulted (effClose).
+    if (PluginInstance* still = liveInstance(effect)) still->stateLock.releaseAfterFault();
+    return 0;
 }
 
 // [audio-thread]

@@ -45,8 +45,8 @@ PluginInstance::PluginInstance(vst::HostCallback host)
     programs = buildFactoryPrograms();
     effect->numPrograms = programCount();
     setProgram(0);
-    sampleRate = 44100.0f;
-    engine.setSampleRate(44100.0);
+    // No audio thread runs yet: the engine takes its first rate directly.
+    engine.setSampleRate(static_cast<double>(requestedRate_.load(std::memory_order_relaxed)));
     silentBlockCount.store(0, std::memory_order_relaxed);
     idle.store(true, std::memory_order_relaxed);
     updateClient.loadIdentity();
@@ -114,7 +114,8 @@ bool PluginInstance::applyEntryResult(void* editorHandle, EntryResult code) {
 
 void PluginInstance::setProgram(int index) {
     if (index < 0 || index >= programCount()) return;
-    currentProgram = index;
+    const StateGuard guard(stateLock);
+    currentProgram.store(index, std::memory_order_relaxed);
     const ProgramRecord& program = programs[static_cast<std::size_t>(index)];
     for (int i = 0; i < kParamCount; ++i)
         params[static_cast<std::size_t>(i)].store(
@@ -122,11 +123,35 @@ void PluginInstance::setProgram(int index) {
 }
 
 std::string PluginInstance::buildChunk() const {
-    return tavren::buildChunk(currentProgram, params);
+    const StateGuard guard(stateLock);
+    return tavren::buildChunk(currentProgram.load(std::memory_order_relaxed), params);
 }
 
 bool PluginInstance::applyChunk(const char* bytes, std::size_t count) {
-    return tavren::applyChunk(bytes, count, programCount(), currentProgram, params);
+    const StateGuard guard(stateLock);
+    int program = currentProgram.load(std::memory_order_relaxed);
+    const bool applied = tavren::applyChunk(bytes, count, programCount(), program, params);
+    currentProgram.store(program, std::memory_order_relaxed);
+    return applied;
+}
+
+std::string PluginInstance::programName(int index) const {
+    if (index < 0 || index >= programCount()) return {};
+    const StateGuard guard(stateLock);
+    return programs[static_cast<std::size_t>(index)].name;
+}
+
+void PluginInstance::renameCurrentProgram(const char* text) {
+    const StateGuard guard(stateLock);
+    const int index = currentProgram.load(std::memory_order_relaxed);
+    if (index >= 0 && index < programCount()) programs[static_cast<std::size_t>(index)].rename(text);
+}
+
+const std::string& PluginInstance::chunkForThisThread() {
+    const StateGuard guard(stateLock);
+    std::string& copy = chunkCopies_[std::this_thread::get_id()];
+    copy = tavren::buildChunk(currentProgram.load(std::memory_order_relaxed), params);
+    return copy;
 }
 
 void PluginInstance::storeSession() {
@@ -136,10 +161,28 @@ void PluginInstance::storeSession() {
 
 void PluginInstance::setSampleRate(float rate) {
     const float accepted = (rate >= 8000.0f && rate <= 384000.0f) ? rate : 44100.0f;
-    sampleRate = accepted;
-    engine.setSampleRate(static_cast<double>(accepted));
+    sampleRate.store(accepted, std::memory_order_relaxed);
+    requestedRate_.store(accepted, std::memory_order_relaxed);
+    requestReset();
     silentBlockCount.store(0, std::memory_order_relaxed);
     idle.store(true, std::memory_order_relaxed);
+}
+
+void PluginInstance::requestReset() {
+    engineRequests_.fetch_add(1, std::memory_order_release);
+}
+
+// Hosts should suspend processing before changing the rate or resetting, but many send either
+// from another thread while a block runs; the engine only ever sees them between blocks.
+void PluginInstance::applyEngineRequests() noexcept {
+    const std::uint32_t requests = engineRequests_.load(std::memory_order_acquire);
+    if (requests == engineRequestsApplied_) return;
+    engineRequestsApplied_ = requests;
+    const auto rate = static_cast<double>(requestedRate_.load(std::memory_order_relaxed));
+    if (rate != engine.sampleRate)
+        engine.setSampleRate(rate);
+    else
+        engine.reset();
 }
 
 void PluginInstance::refreshEditor() {
@@ -149,6 +192,7 @@ void PluginInstance::refreshEditor() {
 void PluginInstance::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
     if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
     const DenormalScope flushDenormals;
+    applyEngineRequests();
     if (shieldBypass.load(std::memory_order_relaxed)) {
         passThrough(inputs, outputs, frames);
         return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -222,10 +223,14 @@ TEST_F(InstanceTest, SampleRateOutsideTheRangeFallsBack) {
         instance->idle.store(false);
         instance->silentBlockCount.store(5);
         EXPECT_EQ(dispatch(vst::effSetSampleRate, 0, 0, nullptr, c.rate), 1);
-        EXPECT_EQ(instance->sampleRate, c.accepted) << c.rate;
-        EXPECT_EQ(instance->engine.sampleRate, static_cast<double>(c.accepted)) << c.rate;
+        EXPECT_EQ(instance->sampleRate.load(), c.accepted) << c.rate;
         EXPECT_TRUE(instance->idle.load());
         EXPECT_EQ(instance->silentBlockCount.load(), 0);
+        // The engine takes the rate at the start of the next block, not under a running one.
+        std::array<float, 16> left{}, right{};
+        float* channels[2] = {left.data(), right.data()};
+        instance->processReplacing(channels, channels, static_cast<std::int32_t>(left.size()));
+        EXPECT_EQ(instance->engine.sampleRate, static_cast<double>(c.accepted)) << c.rate;
     }
 }
 
