@@ -31,10 +31,9 @@ bool writeSession(const std::string& productName, const std::string& text) {
     if (productName.empty() || text.empty()) return false;
     const std::string path = vaultSessionPath(productName);
     if (path.empty()) return false;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    return true;
+    // The vault exists for the moment the host goes down, which may be in the middle of this
+    // write: the old session stays whole until the new one is whole on the disk.
+    return platform::replaceFile(path, text);
 }
 
 std::string readSession(const std::string& productName) {
