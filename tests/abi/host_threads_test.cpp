@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -190,6 +191,10 @@ struct ThreadCase {
     int workers;
     int instances;
 };
+
+void PrintTo(const ThreadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HostThreadsTest : public ::testing::TestWithParam<ThreadCase> {};
 

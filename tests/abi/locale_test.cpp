@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ const LocaleCase kLocales[] = {
     {"German", "de_DE.UTF-8", "de_DE", "German"},
     {"French", "fr_FR.UTF-8", "fr_FR", "French"},
 };
+
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 #ifndef _WIN32
 // Locales made for this test program live here; LOCPATH points the C library at them.
