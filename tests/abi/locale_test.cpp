@@ -2,84 +2,17 @@
 // chunk, the display texts and the labels are the very bytes the C locale gives, and a chunk
 // saved there restores every parameter.
 #include "dsp/params.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/locale_switch.h"
 #include "tools/host/hosted_plugin.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace tavren::test {
 namespace {
-
-struct LocaleCase {
-    const char* name;
-    const char* posixName;   // as setlocale takes it on Linux
-    const char* sourceName;  // the localedef input it is made from when not installed
-    const char* windowsName; // as the C run-time on Windows takes it
-};
-
-const LocaleCase kLocales[] = {
-    {"German", "de_DE.UTF-8", "de_DE", "German"},
-    {"French", "fr_FR.UTF-8", "fr_FR", "French"},
-};
-
-void PrintTo(const LocaleCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-#ifndef _WIN32
-// Locales made for this test program live here; LOCPATH points the C library at them.
-TempFolder& madeLocales() {
-    static TempFolder folder;
-    return folder;
-}
-#endif
-
-bool commaIsTheDecimalSeparator() {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%.1f", 0.5);
-    return std::string(text) == "0,5";
-}
-
-// Switches the whole process to the locale, making it first when the system lacks it; false when
-// neither works, with the reason.
-bool switchTo(const LocaleCase& c, std::string& why) {
-#ifdef _WIN32
-    if (std::setlocale(LC_ALL, c.windowsName) == nullptr) {
-        why = std::string("the C run-time knows no locale \"") + c.windowsName + "\"";
-        return false;
-    }
-#else
-    if (std::setlocale(LC_ALL, c.posixName) == nullptr) {
-        const std::string folder = madeLocales().path();
-        const std::string command = std::string("localedef -i ") + c.sourceName +
-                                    " -f UTF-8 '" + folder + "/" + c.posixName +
-                                    "' >/dev/null 2>&1";
-        // localedef answers 1 for warnings about the sources while still writing the locale.
-        const int status = std::system(command.c_str());
-        ::setenv("LOCPATH", folder.c_str(), 1);
-        if (std::setlocale(LC_ALL, c.posixName) == nullptr) {
-            why = std::string(c.posixName) + " is not installed and localedef could not make it" +
-                  " (status " + std::to_string(status) + ")";
-            return false;
-        }
-    }
-#endif
-    if (!commaIsTheDecimalSeparator()) {
-        std::setlocale(LC_ALL, "C");
-        why = std::string(c.name) + " locale without a decimal comma";
-        return false;
-    }
-    return true;
-}
 
 // Everything a host reads as text, for a few programs and a state of the host's own.
 struct TextSnapshot {
@@ -114,14 +47,14 @@ TextSnapshot takeTexts() {
     return snapshot;
 }
 
-class LocaleTest : public ::testing::TestWithParam<LocaleCase> {
+class LocaleTest : public ::testing::TestWithParam<CommaLocale> {
 protected:
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+    void TearDown() override { switchToCLocale(); }
 };
 
 TEST_P(LocaleTest, ChunksAndTextsAreTheCLocalesAndAChunkRestoresEveryParameter) {
-    const LocaleCase c = GetParam();
-    std::setlocale(LC_ALL, "C");
+    const CommaLocale c = GetParam();
+    switchToCLocale();
     const TextSnapshot reference = takeTexts();
     std::vector<float> values;
     {
@@ -132,7 +65,7 @@ TEST_P(LocaleTest, ChunksAndTextsAreTheCLocalesAndAChunkRestoresEveryParameter) 
     }
 
     std::string why;
-    if (!switchTo(c, why)) GTEST_SKIP() << why;
+    if (!switchToCommaLocale(c, why)) GTEST_SKIP() << why;
 
     const TextSnapshot here = takeTexts();
     EXPECT_EQ(here.chunks, reference.chunks);
@@ -152,7 +85,7 @@ TEST_P(LocaleTest, ChunksAndTextsAreTheCLocalesAndAChunkRestoresEveryParameter) 
     EXPECT_NE(chunk.find(",0.333333,"), std::string::npos) << chunk;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, LocaleTest, ::testing::ValuesIn(kLocales),
+INSTANTIATE_TEST_SUITE_P(Hosts, LocaleTest, ::testing::Values(kGermanLocale, kFrenchLocale),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "plugin/plugin_instance.h"
 #include "shield/crash_vault.h"
+#include "tests/support/locale_switch.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,38 @@ TEST_F(InstanceTest, NoteOnsRequestOneDive) {
         instance->engine.midiDiveRequest.store(0);
         EXPECT_EQ(dispatch(vst::effProcessEvents, 0, 0, list), 1);
         EXPECT_EQ(instance->engine.midiDiveRequest.load() != 0, c.dive) << c.name;
+    }
+}
+
+// A producer in a German or French session types "6.5" with the period the entry shows: the
+// value, the display text and the crash vault's chunk are what the C locale gives.
+TEST_F(InstanceTest, TypedValuesAndTheirTextsAreTheSameInACommaLocale) {
+    const std::string typed[] = {"6.5", "-12.5", "42", "-3"};
+    const int indices[] = {Bits, DiveSt, Drive, Output};
+    std::vector<float> values;
+    std::vector<std::string> displays;
+    const auto typeAll = [&](std::vector<float>& into, std::vector<std::string>& texts) {
+        dispatch(vst::effSetProgram, 0, 3);
+        for (std::size_t i = 0; i < std::size(typed); ++i) {
+            EXPECT_EQ(typeValue(indices[i], typed[i]), 1);
+            into.push_back(param(indices[i]));
+            char text[vst::kMaxProgNameLen + 1] = {};
+            dispatch(vst::effGetParamDisplay, indices[i], 0, text);
+            texts.emplace_back(text);
+        }
+        texts.push_back(vaultText());
+    };
+    typeAll(values, displays);
+    for (const test::CommaLocale& locale : {test::kGermanLocale, test::kFrenchLocale}) {
+        SCOPED_TRACE(locale.name);
+        std::string why;
+        if (!test::switchToCommaLocale(locale, why)) GTEST_SKIP() << why;
+        std::vector<float> here;
+        std::vector<std::string> hereTexts;
+        typeAll(here, hereTexts);
+        test::switchToCLocale();
+        EXPECT_EQ(here, values);
+        EXPECT_EQ(hereTexts, displays);
     }
 }
 
