@@ -144,7 +144,8 @@ std::string PluginInstance::programName(int index) const {
 void PluginInstance::renameCurrentProgram(const char* text) {
     const StateGuard guard(stateLock);
     const int index = currentProgram.load(std::memory_order_relaxed);
-    if (index >= 0 && index < programCount()) programs[static_cast<std::size_t>(index)].rename(text);
+    if (index >= 0 && index < programCount())
+        programs[static_cast<std::size_t>(index)].rename(text);
 }
 
 const std::string& PluginInstance::chunkForThisThread() {

@@ -79,7 +79,8 @@ public:
     std::atomic<int> currentProgram{0};  // changes under stateLock
     mutable StateLock stateLock;
     SignalEngine engine;
-    std::atomic<float> sampleRate{44100.0f}; // the rate accepted last; the engine's from its next block
+    // The rate accepted last; the engine's from its next block.
+    std::atomic<float> sampleRate{44100.0f};
     std::int32_t blockSize = 512;
     std::atomic<std::int32_t> silentBlockCount{0}; // [audio-thread writes, editor reads]
     std::atomic<bool> idle{true};                  // [audio-thread writes, editor reads]

@@ -50,7 +50,9 @@ std::string buildChunk(int currentProgram, const ParamValues& params) {
     NumberText(piece, sizeof(piece)).text(kChunkPrefix).integer(currentProgram).text(":");
     text += piece;
     for (int i = 0; i < kParamCount; ++i) {
-        NumberText(piece, sizeof(piece)).fixed(static_cast<double>(loadParam(params, i)), 6).text(",");
+        NumberText(piece, sizeof(piece))
+            .fixed(static_cast<double>(loadParam(params, i)), 6)
+            .text(",");
         text += piece;
     }
     return text;

@@ -64,7 +64,7 @@ struct ThreadState {
     std::uintptr_t stackLow = 0;     // lowest usable address, guard area included
     void* altStack = nullptr;        // our mapping, null when the thread uses the host's
     std::size_t altStackBytes = 0;
-    stack_t ours{};                  // the usable part of the mapping
+    stack_t ours{}; // the usable part of the mapping, when there is one
     AltStackUse altStackUse = AltStackUse::HostsOwn;
 };
 

@@ -42,7 +42,8 @@ TEST_F(DispatcherTest, PlainAnswers) {
 }
 
 TEST_F(DispatcherTest, EveryParameterCanBeAutomated) {
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, i), 1) << i;
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, i), 1) << i;
     EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, 26), 0);
     EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, -1), 0);
 }

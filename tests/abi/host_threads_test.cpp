@@ -113,7 +113,8 @@ KnownStates knownStates(const std::vector<std::string>& chunks,
         plugin->setParameter(kHostWrittenParam, value);
         ParsedChunk parsed;
         EXPECT_TRUE(parseChunk(plugin->chunk(), parsed));
-        if (!parsed.values.empty()) known.hostWrittenValues.insert(parsed.values[kHostWrittenParam]);
+        if (!parsed.values.empty())
+            known.hostWrittenValues.insert(parsed.values[kHostWrittenParam]);
     }
     return known;
 }
@@ -231,7 +232,8 @@ TEST_P(HostThreadsTest, ChunksProgramsAndParametersFromSeveralThreadsWhileAudioR
             for (host::HostedPlugin* plugin : instances) {
                 plugin->process(in, out, kBlockFrames);
                 for (int n = 0; n < kBlockFrames; ++n)
-                    outputFinite = outputFinite && std::isfinite(outL[static_cast<std::size_t>(n)]) &&
+                    outputFinite = outputFinite &&
+                                   std::isfinite(outL[static_cast<std::size_t>(n)]) &&
                                    std::isfinite(outR[static_cast<std::size_t>(n)]);
             }
             blocks.fetch_add(1);
@@ -260,8 +262,8 @@ TEST_P(HostThreadsTest, ChunksProgramsAndParametersFromSeveralThreadsWhileAudioR
         EXPECT_EQ(f.heldChunksChanged, 0) << "a chunk changed while this thread still held it";
         EXPECT_EQ(f.badParameterReads, 0);
         EXPECT_TRUE(f.unknownChunks.empty())
-            << f.unknownChunks.size() << " chunks of no state the instance was in, the first: "
-            << f.unknownChunks.front();
+            << f.unknownChunks.size()
+            << " chunks of no state the instance was in, the first: " << f.unknownChunks.front();
     }
 }
 

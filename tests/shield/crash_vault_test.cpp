@@ -70,7 +70,8 @@ TEST_F(CrashVaultTest, WritesLeaveNoTemporaryFileBehind) {
 TEST_F(CrashVaultTest, AWriteThatDoesNotReachTheDiskAnswersFalseAndKeepsTheOldSession) {
     const std::string saved = "TAVRENGRIND_V1:4:0.250000,0.500000,";
     ASSERT_TRUE(writeSession("TavrenGrind", saved));
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     rlimit limit{}, before{};

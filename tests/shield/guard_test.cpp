@@ -6,8 +6,8 @@
 
 #include <cfenv>
 #include <csignal>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 

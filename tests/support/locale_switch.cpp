@@ -25,9 +25,8 @@ TempFolder& madeLocales() {
 
 bool makeLocale(const CommaLocale& locale, std::string& why) {
     const std::string folder = madeLocales().path();
-    const std::string command = std::string("localedef -i ") + locale.sourceName +
-                                " -f UTF-8 '" + folder + "/" + locale.posixName +
-                                "' >/dev/null 2>&1";
+    const std::string command = std::string("localedef -i ") + locale.sourceName + " -f UTF-8 '" +
+                                folder + "/" + locale.posixName + "' >/dev/null 2>&1";
     // localedef answers 1 for mere warnings about its sources while still writing the locale,
     // so only the switch below tells whether it worked.
     const int status = std::system(command.c_str());
