@@ -95,7 +95,7 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         setSampleRate(opt);
         return 1;
     case vst::effSetBlockSize: // [any]
-        blockSize = static_cast<std::int32_t>(value);
+        blockSize.store(static_cast<std::int32_t>(value), std::memory_order_relaxed);
         return 1;
     case vst::effMainsChanged: // [any]
         if (value == 0) requestReset();

@@ -81,7 +81,7 @@ public:
     SignalEngine engine;
     // The rate accepted last; the engine's from its next block.
     std::atomic<float> sampleRate{44100.0f};
-    std::int32_t blockSize = 512;
+    std::atomic<std::int32_t> blockSize{512};      // [any thread writes]
     std::atomic<std::int32_t> silentBlockCount{0}; // [audio-thread writes, editor reads]
     std::atomic<bool> idle{true};                  // [audio-thread writes, editor reads]
     vst::ERect editorRect{0, 0, 680, 1140};
