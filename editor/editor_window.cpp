@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "plugin/host_requests.h"
 #include "plugin/plugin_instance.h"
+#include "shield/entry_scope.h"
 #include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
 
@@ -21,7 +22,19 @@ int scaledSize(float scale, int size) {
 
 } // namespace
 
+EditorWindow::~EditorWindow() {
+    shield::cancelTeardown(this);
+    closeNow();
+}
+
 bool EditorWindow::open(void* parent) {
+    // A host that closes and reopens the editor from inside our request (a new frame for a new
+    // size) gets the new window now; the old one goes at once, its pump frees it on the way out.
+    if (closePending_) {
+        closePending_ = false;
+        shield::cancelTeardown(this);
+        closeNow();
+    }
     if (window_ != nullptr) return false;
     const vst::ERect& rect = owner_.editorRect;
     window::Options options;
@@ -33,10 +46,31 @@ bool EditorWindow::open(void* parent) {
     options.timerMs = kTimerMs;
     options.darkHostFrame = true;
     window_ = window::create(parent, options, &EditorWindow::onEvent, this);
+    if (window_ != nullptr) ++windowsOpened_;
     return window_ != nullptr;
 }
 
 void EditorWindow::close() {
+    if (!shield::insideOurCallback()) {
+        closeNow();
+        return;
+    }
+    // The code that asked the host is still on the stack and uses the window after the host
+    // returns; an open pop-up (on Windows its loop is on the stack too) ends now, unanswered.
+    window::dismissPopup(window_);
+    if (closePending_ || window_ == nullptr) return;
+    closePending_ = true;
+    shield::deferTeardown(&EditorWindow::closeDeferred, this);
+}
+
+void EditorWindow::closeDeferred(void* self) {
+    auto* editor = static_cast<EditorWindow*>(self);
+    if (!editor->closePending_) return;
+    editor->closePending_ = false;
+    editor->closeNow();
+}
+
+void EditorWindow::closeNow() {
     if (window_ != nullptr) {
         window::Window* w = window_;
         window_ = nullptr;
@@ -55,7 +89,9 @@ void EditorWindow::refresh() {
 
 void EditorWindow::idle() {
     if (window_ == nullptr) return;
-    if (!window::pump(window_)) close();
+    const std::uint64_t pumped = windowsOpened_;
+    // A window closed during its pump was freed there; only the one still open here is ours.
+    if (!window::pump(window_) && pumped == windowsOpened_ && !closePending_) closeNow();
 }
 
 void EditorWindow::toggleZoom() {
@@ -74,6 +110,9 @@ void EditorWindow::toggleZoom() {
 // window gets; the editor stays open for the next one.
 bool EditorWindow::onEvent(void* self, const window::Event& event) {
     auto* editor = static_cast<EditorWindow*>(self);
+    // On Windows the events come straight from the host's message loop, not through the
+    // dispatcher: this is where the plug-in's own code starts.
+    const shield::EntryScope scope;
     bool used = false;
     shield::guardedCall("WndProc", [&] {
         TAVREN_FAULT_POINT(WndProc);
@@ -94,6 +133,9 @@ bool EditorWindow::handleEvent(const window::Event& event) {
         return true;
     case window::EventKind::destroy:
         releaseDrawing();
+        return true;
+    case window::EventKind::popupClosed:
+        onProgramChosen(event.choice);
         return true;
     case window::EventKind::mouseMove:
         onMouseMove(x, y, event.shift);

@@ -4,6 +4,7 @@
 
 #include "editor/editor_picture.h"
 #include "editor/editor_state.h"
+#include "editor/menu_rows.h"
 #include "editor/value_entry.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
@@ -29,12 +30,14 @@ public:
     explicit EditorWindow(PluginInstance& owner) : owner_(owner) {}
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
-    ~EditorWindow() { close(); }
+    ~EditorWindow();
 
     // [ui-thread] Opens the window inside parent at the size of the instance's editorRect;
     // false when it is already open or the window cannot be made.
     bool open(void* parent);
-    // Closes the window and empties the layers and the knob image cache; harmless when closed.
+    // Closes the window (and its pop-up, without acting on it) and empties the layers and the
+    // knob image cache; harmless when closed. Asked from inside one of the plug-in's own calls to
+    // the host (automation, a size request), the close waits until that call has returned.
     void close();
     bool isOpen() const { return window_ != nullptr; }
     // The open window's native handle, null while closed.
@@ -67,10 +70,17 @@ public:
     ValueEntry valueEntry;
     EditorState state;
 
-    // The program list below the program name button; loads the program chosen there.
+    // The program list below the program name button; the program chosen there is loaded when
+    // its answer arrives.
     void showProgramMenu();
 
 private:
+    static void drawProgramMenu(void* self, gfx::Layer& layer);
+    static window::PopupReply programMenuInput(void* self, const window::Event& event);
+    void onProgramChosen(int chosen);
+    static void closeDeferred(void* self);
+    void closeNow();
+
     static bool onEvent(void* self, const window::Event& event);
     bool handleEvent(const window::Event& event);
 
@@ -94,6 +104,9 @@ private:
     PluginInstance& owner_;
     window::Window* window_ = nullptr;
     EditorPicture picture_;
+    std::uint64_t windowsOpened_ = 0; // tells a window reopened during a pump from the old one
+    bool closePending_ = false;
+    MenuRows programRows_;
     std::uint64_t framesComposed_ = 0;
     std::uint64_t paintsHandled_ = 0;
 };

@@ -18,19 +18,13 @@ constexpr int kAnchorGap = 2; // below the name button
 constexpr float kTextLeft = 24.0f;
 constexpr float kMenuFontSize = 9.0f;
 
-struct MenuPicture {
-    const PluginInstance* instance;
-};
-
 void drawCheckMark(gfx::DrawContext& dc, float x, float y, gfx::Argb colour) {
     const gfx::Pen pen = gfx::Pen::solid(colour, 1.6f, true);
     dc.drawLine({x, y + 4.5f}, {x + 3.5f, y + 8.0f}, pen);
     dc.drawLine({x + 3.5f, y + 8.0f}, {x + 10.0f, y}, pen);
 }
 
-void drawMenu(void* context, gfx::Layer& layer, int hoverItem) {
-    const auto& picture = *static_cast<const MenuPicture*>(context);
-    const PluginInstance& instance = *picture.instance;
+void drawMenu(const PluginInstance& instance, gfx::Layer& layer, int hoverItem) {
     gfx::DrawContext dc(layer);
     if (!dc.valid()) return;
     const auto width = static_cast<float>(layer.width());
@@ -57,22 +51,33 @@ void drawMenu(void* context, gfx::Layer& layer, int hoverItem) {
 
 } // namespace
 
+void EditorWindow::drawProgramMenu(void* self, gfx::Layer& layer) {
+    const auto* editor = static_cast<const EditorWindow*>(self);
+    drawMenu(editor->owner_, layer, editor->programRows_.hover);
+}
+
+window::PopupReply EditorWindow::programMenuInput(void* self, const window::Event& event) {
+    return static_cast<EditorWindow*>(self)->programRows_.onInput(event);
+}
+
 void EditorWindow::showProgramMenu() {
     const int n = owner_.programCount();
-    if (!window::alive(window_) || n < 1) return;
-    MenuPicture picture{&owner_};
+    if (!window::alive(window_) || window::popupOpen(window_) || n < 1) return;
+    programRows_ = MenuRows{kMenuWidth, kRowHeight, n, kMenuPadding, -1};
     window::PopupMenu menu;
     menu.x = static_cast<int>(static_cast<float>(layout::presetNameRect.left) * state.uiScale);
     menu.y = static_cast<int>(static_cast<float>(layout::presetNameRect.bottom + kAnchorGap) *
                               state.uiScale);
-    menu.width = kMenuWidth;
-    menu.itemHeight = kRowHeight;
-    menu.itemCount = n;
-    menu.padding = kMenuPadding;
-    menu.draw = &drawMenu;
-    menu.context = &picture;
-    const int chosen = window::trackPopupMenu(window_, menu);
-    if (chosen < 0 || chosen >= n) return;
+    menu.width = programRows_.width;
+    menu.height = programRows_.height();
+    menu.draw = &EditorWindow::drawProgramMenu;
+    menu.input = &EditorWindow::programMenuInput;
+    menu.context = this;
+    window::openPopupMenu(window_, menu);
+}
+
+void EditorWindow::onProgramChosen(int chosen) {
+    if (chosen < 0 || chosen >= owner_.programCount()) return;
     owner_.setProgram(chosen);
     // Unlike the program arrows, a choice here tells the host every value it loaded.
     for (int i = 0; i < kParamCount; ++i)

@@ -29,6 +29,7 @@ enum class EventKind {
     rightDown,   // right button
     wheel,       // wheelDelta: +120 per notch away from the user, -120 towards
     keyDown,     // keyCode: a Windows virtual-key code; character: its Unicode character or 0
+    popupClosed, // the pop-up menu this window opened ended: choice (-1 when dismissed)
     destroy,     // the window is gone (closed, or its parent destroyed); the last event
 };
 
@@ -41,6 +42,7 @@ struct Event {
     int keyCode = 0;
     std::uint32_t character = 0;
     gfx::RectI area; // paint
+    int choice = -1; // popupClosed
 };
 
 // Returns whether the event was used. An event that was not (also one whose handling faulted) gets
@@ -65,6 +67,9 @@ struct Window; // one open window; owned by the caller from create() to destroy(
 // when there is no parent, no display or the window cannot be made; the handler is not called then.
 Window* create(void* parent, const Options& options, EventHandler handler, void* context);
 // Destroys the window (destroy event first, unless one was delivered) and frees it. Null is fine.
+// Called from inside the window's own event delivery (a handler whose host closed the editor),
+// the window goes at once and delivers nothing more, and its record is freed when the delivery
+// has unwound.
 void destroy(Window* window);
 
 // Handles everything pending: input, exposure, the timer, repaint requests. Returns false once
@@ -103,24 +108,38 @@ void focus(Window* window);
 // otherwise the direct parent, or the window itself when it has no parent.
 void hideHostWindow(Window* window, int margin);
 
-// A popup menu of itemCount rows of itemHeight pixels, padding above the first and below the
-// last, drawn by the caller.
+// What a pop-up menu's input did: keep it open (redrawn when asked) or close it with a choice.
+struct PopupReply {
+    bool close = false;
+    int choice = -1; // with close: the owner's answer, -1 for none
+    bool redraw = false;
+};
+
+// A pop-up menu drawn and answered by the caller: the window only shows the picture and hands
+// on the input. Everything the context points at must stay valid while the menu is open.
 struct PopupMenu {
     int x = 0; // top-left corner in the owner's client pixels
     int y = 0;
     int width = 0;
-    int itemHeight = 0;
-    int itemCount = 0;
-    int padding = 0;
-    // Draws the whole menu into layer (the menu's size) with the row under the pointer (or
-    // chosen by the arrow keys) highlighted; -1 for none.
-    void (*draw)(void* context, gfx::Layer& layer, int hoverItem) = nullptr;
+    int height = 0;
+    // Draws the whole menu into layer (the menu's size).
+    void (*draw)(void* context, gfx::Layer& layer) = nullptr;
+    // The pointer and the keys while the menu is open, in menu pixels: mouseMove, mouseDown,
+    // mouseUp, rightDown (also outside the menu, which holds the pointer) and keyDown.
+    PopupReply (*input)(void* context, const Event& event) = nullptr;
     void* context = nullptr;
 };
 
-// Shows the menu above everything at its place and returns when it closes: the row clicked
-// (0 ..< itemCount), or -1 for a click outside, Escape or an owner that went away. While it is
-// open the owner keeps its timer and paints but gets no input.
-int trackPopupMenu(Window* owner, const PopupMenu& menu);
+// Shows the menu above everything at its place (kept on the screen). Its end arrives as a
+// popupClosed event with the choice its input gave. On Linux it returns at once and the menu
+// lives in the owner's pump, so the host's own windows go on working; on Windows it runs the
+// menu's own loop, which dispatches the host's messages too, and the event comes before it
+// returns. While it is open the owner keeps its timer and paints but gets no input. False (and
+// no event) when it cannot open, also while another one is open.
+bool openPopupMenu(Window* owner, const PopupMenu& menu);
+// Whether a pop-up of the owner is open.
+bool popupOpen(const Window* owner);
+// Closes the owner's pop-up without an answer: no popupClosed event. destroy() does this too.
+void dismissPopup(Window* owner);
 
 } // namespace tavren::window

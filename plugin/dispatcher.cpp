@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_instance.h"
+#include "shield/entry_scope.h"
 
 #include <cstring>
 
@@ -27,6 +28,10 @@ bool canDo(const char* text) {
     for (const char* capability : kCapabilities)
         if (std::strcmp(text, capability) == 0) return true;
     return false;
+}
+
+void deleteInstance(void* instance) {
+    delete static_cast<PluginInstance*>(instance);
 }
 
 bool hasNoteOn(const vst::VstEvents* events) {
@@ -60,9 +65,13 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
     case vst::effOpen: // [ui]
         return 1;
     case vst::effClose: // [ui]
+        // The record stops reaching the instance now; the instance itself goes once the
+        // plug-in's code on the stack has returned (a host may close it from inside our own
+        // automation or size request), and an open pop-up ends unanswered at once.
         record->object = nullptr;
         record->user = nullptr;
-        delete this;
+        editor.close();
+        shield::deferTeardown(&deleteInstance, this);
         return 1;
     case vst::effSetProgram: // [any]
         setProgram(static_cast<std::int32_t>(value));

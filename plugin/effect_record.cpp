@@ -2,6 +2,7 @@
 // instance and runs inside a guard, so no fault reaches the host.
 #include "plugin/effect_record.h"
 #include "plugin/plugin_instance.h"
+#include "shield/entry_scope.h"
 #include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
 
@@ -51,6 +52,8 @@ vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::i
     PluginInstance* instance = liveInstance(effect);
     if (instance == nullptr) return 0;
     vst::intptr result = 0;
+    // Outside the guard, so that the teardown it defers runs even after a fault.
+    const shield::EntryScope scope;
     const bool completed = shield::guardedCall("Dispatcher", [&] {
         TAVREN_FAULT_POINT(Dispatcher);
         result = instance->dispatch(effect, opcode, index, value, ptr, opt);

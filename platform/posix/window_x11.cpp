@@ -43,6 +43,18 @@ void applyShape(Window* w) {
     XFreePixmap(w->display, mask);
 }
 
+void releaseWindow(Window* w) {
+    Display* display = w->display;
+    releaseCopyImage(w);
+    // On a broken connection the requests go nowhere, but the GC's client memory is freed.
+    if (w->gc != nullptr) XFreeGC(display, w->gc);
+    if (w->colormap != 0) XFreeColormap(display, w->colormap);
+    if (!w->broken) syncErrors(display);
+    unregisterDisplay(display);
+    XCloseDisplay(display);
+    delete w;
+}
+
 } // namespace x11_detail
 
 using namespace x11_detail;
@@ -118,19 +130,19 @@ Window* create(void* parent, const Options& options, EventHandler handler, void*
 void destroy(Window* w) {
     if (w == nullptr) return;
     Display* display = w->display;
+    closePopup(w);
     if (w->alive && !w->broken) {
         if (w->grabbed) XUngrabPointer(display, CurrentTime);
         XDestroyWindow(display, w->id);
+        XFlush(display);
     }
     deliverDestroy(w);
-    releaseCopyImage(w);
-    // On a broken connection the requests go nowhere, but the GC's client memory is freed.
-    if (w->gc != nullptr) XFreeGC(display, w->gc);
-    if (w->colormap != 0) XFreeColormap(display, w->colormap);
-    if (!w->broken) syncErrors(display);
-    unregisterDisplay(display);
-    XCloseDisplay(display);
-    delete w;
+    // The pump on the stack still reads the record; it frees it on its way out.
+    if (w->pumping > 0) {
+        w->freeAfterPump = true;
+        return;
+    }
+    releaseWindow(w);
 }
 
 void invalidate(Window* w) {

@@ -24,9 +24,12 @@ struct ErrorRegistry {
     bool installed = false;
 };
 
+// Never destroyed: the handlers stay installed while an editor is open, also while the process
+// exits with one open (static destructors run before the host's last X calls), so the registry
+// must outlive every call into them.
 ErrorRegistry& registry() {
-    static ErrorRegistry r;
-    return r;
+    static ErrorRegistry* const r = new ErrorRegistry;
+    return *r;
 }
 
 int onXError(Display* display, XErrorEvent* event) {

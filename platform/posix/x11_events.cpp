@@ -176,6 +176,7 @@ bool deliverTimerAndPaint(Window* w) {
     if (w->broken) w->alive = false;
     syncErrors(display); // errors of this connection are only recorded; clear them
     if (!w->alive) {
+        closePopup(w);
         deliverDestroy(w);
         return false;
     }
@@ -215,12 +216,23 @@ bool pump(Window* w) {
     if (w == nullptr) return false;
     if (w->destroyDelivered) return false;
     Display* display = w->display;
-    while (w->alive && !w->broken && XPending(display) > 0) {
+    ++w->pumping;
+    while (w->alive && !w->broken && !w->destroyDelivered && XPending(display) > 0) {
         XEvent xe;
         XNextEvent(display, &xe);
+        if (popupEvent(w, xe)) continue;
+        // While a pop-up is open the editor keeps its exposures and its size, not its input.
+        if (w->popup != nullptr && isInput(xe.type)) continue;
         translate(w, xe);
     }
-    return deliverTimerAndPaint(w);
+    if (!w->destroyDelivered && w->alive && !w->broken) runPopup(w);
+    const bool open = !w->destroyDelivered && deliverTimerAndPaint(w);
+    --w->pumping;
+    if (w->freeAfterPump && w->pumping == 0) {
+        releaseWindow(w);
+        return false;
+    }
+    return open;
 }
 
 } // namespace tavren::window

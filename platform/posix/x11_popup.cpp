@@ -1,10 +1,7 @@
-// The pop-up: the program menu as an override-redirect window on the editor's connection, with
-// its own loop until a row is chosen or the menu is dismissed.
+// The pop-up menu: an override-redirect window on the editor's connection. It lives in the
+// owner's pump rather than in a loop of its own, so the host's idle call returns at once and the
+// host's windows go on working while the menu is open; its end reaches the owner as an event.
 #include "platform/posix/x11_window_state.h"
-
-#include <X11/keysym.h>
-
-#include <poll.h>
 
 #include <algorithm>
 
@@ -12,104 +9,135 @@ namespace tavren::window {
 
 using namespace x11_detail;
 
-namespace {
+namespace x11_detail {
 
 struct Popup {
-    Display* display = nullptr;
+    PopupMenu menu;
     ::Window id = 0;
     GC gc = nullptr;
     gfx::Layer layer;
-    int width = 0;
-    int height = 0;
-    int hover = -1;
     bool dirty = true;
-    bool grabbed = false;
+    bool closing = false;
+    int choice = -1;
 };
 
-int popupItemAt(const PopupMenu& menu, const Popup& p, int x, int y) {
-    if (x < 0 || x >= p.width || y < menu.padding) return -1;
-    const int item = (y - menu.padding) / menu.itemHeight;
-    return item < menu.itemCount ? item : -1;
-}
+} // namespace x11_detail
 
-bool insidePopup(const Popup& p, int x, int y) {
-    return x >= 0 && x < p.width && y >= 0 && y < p.height;
-}
+namespace {
 
-void grabForPopup(Popup& p) {
-    // Without owner events every pointer event is reported relative to the popup, so a press
+constexpr long kPointerMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+void grabForPopup(Window* w) {
+    // Without owner events every pointer event is reported relative to the pop-up, so a press
     // anywhere else (also on the editor) shows up with coordinates outside it.
-    const int pointer = XGrabPointer(p.display, p.id, False,
-                                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    XGrabKeyboard(p.display, p.id, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    p.grabbed = pointer == GrabSuccess;
+    XGrabPointer(w->display, w->popup->id, False, kPointerMask, GrabModeAsync, GrabModeAsync, None,
+                 None, CurrentTime);
+    XGrabKeyboard(w->display, w->popup->id, False, GrabModeAsync, GrabModeAsync, CurrentTime);
 }
 
-// One popup event; returns true when the menu closes, with the result in choice.
-bool popupEvent(const PopupMenu& menu, Popup& p, XEvent& xe, int& choice) {
-    switch (xe.type) {
-    case Expose:
-        p.dirty = true;
-        return false;
-    case MapNotify:
-        grabForPopup(p);
-        return false;
-    case MotionNotify: {
-        const int item = popupItemAt(menu, p, xe.xmotion.x, xe.xmotion.y);
-        if (item != p.hover) {
-            p.hover = item;
-            p.dirty = true;
-        }
-        return false;
-    }
-    case ButtonPress:
-        if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return false;
-        if (insidePopup(p, xe.xbutton.x, xe.xbutton.y)) return false;
-        choice = -1;
-        return true;
-    case ButtonRelease: {
-        if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return false;
-        const int item = popupItemAt(menu, p, xe.xbutton.x, xe.xbutton.y);
-        if (item < 0) return false;
-        choice = item;
-        return true;
-    }
-    case KeyPress: {
-        const KeySym sym = XLookupKeysym(&xe.xkey, 0);
-        if (sym == XK_Escape) {
-            choice = -1;
-            return true;
-        }
-        if ((sym == XK_Return || sym == XK_KP_Enter) && p.hover >= 0) {
-            choice = p.hover;
-            return true;
-        }
-        if (sym == XK_Down || sym == XK_Up) {
-            const int step = sym == XK_Down ? 1 : menu.itemCount - 1;
-            p.hover = p.hover < 0 ? (sym == XK_Down ? 0 : menu.itemCount - 1)
-                                  : (p.hover + step) % menu.itemCount;
-            p.dirty = true;
-        }
-        return false;
-    }
-    default:
-        return false;
+void take(Window* w, const Event& e) {
+    Popup& p = *w->popup;
+    const PopupReply reply = p.menu.input(p.menu.context, e);
+    if (reply.redraw) p.dirty = true;
+    if (reply.close) {
+        p.closing = true;
+        p.choice = reply.choice;
     }
 }
 
 } // namespace
 
-int trackPopupMenu(Window* owner, const PopupMenu& menu) {
-    if (!alive(owner) || owner->broken || owner->inPopup || menu.itemCount < 1 ||
-        menu.itemHeight < 1 || menu.width < 1 || menu.padding < 0 || menu.draw == nullptr)
-        return -1;
+namespace x11_detail {
+
+bool popupEvent(Window* w, XEvent& xe) {
+    Popup* p = w->popup;
+    if (p == nullptr || p->closing || xe.xany.window != p->id) return false;
+    Event e;
+    switch (xe.type) {
+    case Expose:
+        p->dirty = true;
+        break;
+    case MapNotify:
+        grabForPopup(w);
+        break;
+    case MotionNotify:
+        e.kind = EventKind::mouseMove;
+        e.x = xe.xmotion.x;
+        e.y = xe.xmotion.y;
+        take(w, e);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) break;
+        e.kind = xe.type == ButtonRelease  ? EventKind::mouseUp
+                 : xe.xbutton.button == Button1 ? EventKind::mouseDown
+                                                : EventKind::rightDown;
+        e.x = xe.xbutton.x;
+        e.y = xe.xbutton.y;
+        take(w, e);
+        break;
+    case KeyPress: {
+        e.kind = EventKind::keyDown;
+        e.keyCode = virtualKey(XLookupKeysym(&xe.xkey, 0));
+        if (e.keyCode != 0) take(w, e);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void runPopup(Window* w) {
+    Popup* p = w->popup;
+    if (p == nullptr) return;
+    if (p->closing) {
+        const int choice = p->choice;
+        closePopup(w);
+        Event e;
+        e.kind = EventKind::popupClosed;
+        e.choice = choice;
+        deliver(w, e);
+        return;
+    }
+    if (!p->dirty) return;
+    p->dirty = false;
+    p->menu.draw(p->menu.context, p->layer);
+    putLayer(w->display, p->id, p->gc, w->visual, p->layer, {0, 0, p->layer.width(), p->layer.height()});
+}
+
+void closePopup(Window* w) {
+    Popup* p = w->popup;
+    if (p == nullptr) return;
+    w->popup = nullptr;
+    Display* display = w->display;
+    // On a broken connection the requests go nowhere, but the GC's client memory is freed.
+    XFreeGC(display, p->gc);
+    if (!w->broken) {
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        XDestroyWindow(display, p->id);
+        if (w->grabbed && w->alive)
+            XGrabPointer(display, w->id, False, kPointerMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime);
+        XFlush(display);
+    }
+    delete p;
+}
+
+} // namespace x11_detail
+
+bool openPopupMenu(Window* owner, const PopupMenu& menu) {
+    if (!alive(owner) || owner->broken || owner->popup != nullptr || menu.width < 1 ||
+        menu.height < 1 || menu.draw == nullptr || menu.input == nullptr)
+        return false;
     Display* display = owner->display;
-    Popup p;
-    p.display = display;
-    p.width = menu.width;
-    p.height = menu.itemCount * menu.itemHeight + 2 * menu.padding;
-    if (!p.layer.create(p.width, p.height)) return -1;
+    auto* p = new Popup;
+    p->menu = menu;
+    if (!p->layer.create(menu.width, menu.height)) {
+        delete p;
+        return false;
+    }
 
     const int screen = DefaultScreen(display);
     const ::Window rootWindow = RootWindow(display, screen);
@@ -118,72 +146,40 @@ int trackPopupMenu(Window* owner, const PopupMenu& menu) {
     ::Window unused = 0;
     XTranslateCoordinates(display, owner->id, rootWindow, menu.x, menu.y, &x, &y, &unused);
     // Kept on the screen: moved left or up as far as it would reach past the edge.
-    x = std::max(0, std::min(x, DisplayWidth(display, screen) - p.width));
-    y = std::max(0, std::min(y, DisplayHeight(display, screen) - p.height));
+    x = std::max(0, std::min(x, DisplayWidth(display, screen) - menu.width));
+    y = std::max(0, std::min(y, DisplayHeight(display, screen) - menu.height));
 
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = owner->colormap != 0 ? owner->colormap : DefaultColormap(display, screen);
-    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | KeyPressMask;
-    p.id = XCreateWindow(
-        display, rootWindow, x, y, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height),
-        0, 24, InputOutput, owner->visual,
-        CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    if (syncErrors(display) != 0 || p.id == 0) {
-        if (p.id != 0) XDestroyWindow(display, p.id);
+    attributes.event_mask = ExposureMask | StructureNotifyMask | kPointerMask | KeyPressMask;
+    p->id = XCreateWindow(display, rootWindow, x, y, static_cast<unsigned>(menu.width),
+                          static_cast<unsigned>(menu.height), 0, 24, InputOutput, owner->visual,
+                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap |
+                              CWEventMask,
+                          &attributes);
+    if (syncErrors(display) != 0 || p->id == 0) {
+        if (p->id != 0) XDestroyWindow(display, p->id);
         syncErrors(display);
-        return -1;
+        delete p;
+        return false;
     }
-    XStoreName(display, p.id, "TavrenGrind programs");
-    p.gc = XCreateGC(display, p.id, 0, nullptr);
-    XMapRaised(display, p.id);
+    XStoreName(display, p->id, "TavrenGrind programs");
+    p->gc = XCreateGC(display, p->id, 0, nullptr);
+    XMapRaised(display, p->id);
     XFlush(display);
+    owner->popup = p;
+    return true;
+}
 
-    owner->inPopup = true;
-    int choice = -1;
-    bool done = false;
-    while (!done) {
-        while (!done && owner->alive && !owner->broken && XPending(display) > 0) {
-            XEvent xe;
-            XNextEvent(display, &xe);
-            if (xe.xany.window == p.id) {
-                done = popupEvent(menu, p, xe, choice);
-            } else if (!isInput(xe.type)) {
-                translate(owner, xe); // the editor keeps its exposures and its size
-            }
-        }
-        if (done) break;
-        if (!deliverTimerAndPaint(owner)) {
-            choice = -1;
-            break;
-        }
-        if (p.dirty) {
-            p.dirty = false;
-            menu.draw(menu.context, p.layer, p.hover);
-            putLayer(display, p.id, p.gc, owner->visual, p.layer, {0, 0, p.width, p.height});
-            XFlush(display);
-        }
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, 10);
-    }
-    owner->inPopup = false;
-    if (!owner->broken) {
-        XUngrabPointer(display, CurrentTime);
-        XUngrabKeyboard(display, CurrentTime);
-        if (owner->grabbed)
-            XGrabPointer(display, owner->id, False,
-                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, None, CurrentTime);
-        XFreeGC(display, p.gc);
-        XDestroyWindow(display, p.id);
-        syncErrors(display);
-    } else {
-        XFreeGC(display, p.gc);
-    }
-    return choice;
+bool popupOpen(const Window* owner) {
+    return owner != nullptr && owner->popup != nullptr;
+}
+
+void dismissPopup(Window* owner) {
+    if (owner != nullptr) closePopup(owner);
 }
 
 } // namespace tavren::window

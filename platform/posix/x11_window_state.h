@@ -12,6 +12,10 @@
 
 namespace tavren::window {
 
+namespace x11_detail {
+struct Popup; // x11_popup.cpp
+}
+
 struct Window {
     Display* display = nullptr;
     ::Window id = 0;
@@ -36,7 +40,6 @@ struct Window {
     int lastClickY = 0;
     bool lastClickWasDouble = false;
     bool wheelPassedOn = false; // the last wheel press went to the parent; so does its release
-    bool inPopup = false;       // a popup menu's modal loop runs: input is not delivered
 
     bool obscured = false; // fully covered: paints wait until the server exposes a part again
 
@@ -45,6 +48,10 @@ struct Window {
     bool sharedTried = false;
     XImage* sharedImage = nullptr;
     XShmSegmentInfo shared{};
+
+    x11_detail::Popup* popup = nullptr; // the open pop-up menu, driven by pump()
+    int pumping = 0;                    // pump() is delivering events
+    bool freeAfterPump = false;         // destroyed from inside its own pump
 };
 
 namespace x11_detail {
@@ -66,7 +73,17 @@ void translate(Window* w, XEvent& xe);
 bool deliverTimerAndPaint(Window* w);
 bool isInput(int type);
 
+// x11_popup.cpp
+// Takes an event of the open pop-up's window; false when it is not one.
+bool popupEvent(Window* w, XEvent& xe);
+// Draws the pop-up when asked and closes it when its input said so (the popupClosed event).
+void runPopup(Window* w);
+// Ends the pop-up with no event; the connection may be broken.
+void closePopup(Window* w);
+
 // window_x11.cpp
+// Frees what destroy() left of a window destroyed from inside its own pump.
+void releaseWindow(Window* w);
 void applyShape(Window* w);
 // x11_copy.cpp
 // Copies the area of the layer to the same place in a window of the 24-bit visual.

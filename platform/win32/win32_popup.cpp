@@ -1,5 +1,6 @@
-// The pop-up: the drawn program menu as a pop-up window of its own, with its own message
-// loop until a row is chosen or the menu is dismissed.
+// The pop-up: the drawn menu as a pop-up window of its own, with its own message loop until its
+// input closes it, as a system menu has. The loop dispatches the host's messages too, so the host
+// stays responsive; its end reaches the owner as a popupClosed event before the call returns.
 #include "platform/win32/win32_window_state.h"
 
 #include <windowsx.h>
@@ -13,34 +14,40 @@ namespace {
 constexpr wchar_t kMenuClassName[] = L"TavrenGrindProgramMenuCls";
 
 struct MenuState {
-    const PopupMenu* menu = nullptr;
+    PopupMenu menu;
     gfx::Layer layer;
-    int hover = -1;
-    int result = -1;
     bool done = false;
+    bool answered = false;  // closed by its input
+    bool dismissed = false; // closed by dismissPopup(): no event
+    int choice = -1;
 };
 
-int menuRowAt(const PopupMenu& menu, int height, int x, int y) {
-    if (x < 0 || x >= menu.width || y < menu.padding || y >= height - menu.padding) return -1;
-    const int row = (y - menu.padding) / menu.itemHeight;
-    return row < menu.itemCount ? row : -1;
-}
-
-void showMenuLayer(HWND hwnd, HDC target, MenuState& state) {
-    state.menu->draw(state.menu->context, state.layer, state.hover);
+void showMenuLayer(HDC target, MenuState& state) {
+    state.menu.draw(state.menu.context, state.layer);
     if (HDC source = CreateCompatibleDC(target)) {
         HGDIOBJ before = SelectObject(source, gfx::gdiplus_detail::surfaceOf(state.layer)->dib);
         BitBlt(target, 0, 0, state.layer.width(), state.layer.height(), source, 0, 0, SRCCOPY);
         SelectObject(source, before);
         DeleteDC(source);
     }
-    (void)hwnd;
 }
 
-void setMenuHover(HWND hwnd, MenuState& state, int row) {
-    if (row == state.hover) return;
-    state.hover = row;
-    InvalidateRect(hwnd, nullptr, FALSE);
+void take(HWND hwnd, MenuState& state, const Event& e) {
+    const PopupReply reply = state.menu.input(state.menu.context, e);
+    if (reply.redraw) InvalidateRect(hwnd, nullptr, FALSE);
+    if (reply.close) {
+        state.done = true;
+        state.answered = true;
+        state.choice = reply.choice;
+    }
+}
+
+Event pointer(EventKind kind, LPARAM lParam) {
+    Event e;
+    e.kind = kind;
+    e.x = GET_X_LPARAM(lParam);
+    e.y = GET_Y_LPARAM(lParam);
+    return e;
 }
 
 LRESULT CALLBACK menuProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -51,12 +58,11 @@ LRESULT CALLBACK menuProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     auto* state = reinterpret_cast<MenuState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (state == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-    const int height = state->layer.height();
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (HDC dc = BeginPaint(hwnd, &ps)) {
-            showMenuLayer(hwnd, dc, *state);
+            showMenuLayer(dc, *state);
             EndPaint(hwnd, &ps);
         }
         return 0;
@@ -64,46 +70,24 @@ LRESULT CALLBACK menuProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_MOUSEMOVE:
-        setMenuHover(hwnd, *state,
-                     menuRowAt(*state->menu, height, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        take(hwnd, *state, pointer(EventKind::mouseMove, lParam));
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        if (menuRowAt(*state->menu, height, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) < 0 &&
-            (GET_X_LPARAM(lParam) < 0 || GET_Y_LPARAM(lParam) < 0 ||
-             GET_X_LPARAM(lParam) >= state->menu->width || GET_Y_LPARAM(lParam) >= height))
-            state->done = true; // a click outside closes the menu without a choice
+        take(hwnd, *state, pointer(EventKind::mouseDown, lParam));
         return 0;
-    case WM_LBUTTONUP: {
-        const int row = menuRowAt(*state->menu, height, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (row >= 0) {
-            state->result = row;
-            state->done = true;
-        }
+    case WM_RBUTTONDOWN:
+        take(hwnd, *state, pointer(EventKind::rightDown, lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        take(hwnd, *state, pointer(EventKind::mouseUp, lParam));
+        return 0;
+    case WM_KEYDOWN: {
+        Event e;
+        e.kind = EventKind::keyDown;
+        e.keyCode = static_cast<int>(wParam);
+        take(hwnd, *state, e);
         return 0;
     }
-    case WM_KEYDOWN:
-        switch (wParam) {
-        case VK_ESCAPE:
-            state->done = true;
-            break;
-        case VK_UP:
-            setMenuHover(hwnd, *state,
-                         state->hover <= 0 ? state->menu->itemCount - 1 : state->hover - 1);
-            break;
-        case VK_DOWN:
-            setMenuHover(hwnd, *state, (state->hover + 1) % state->menu->itemCount);
-            break;
-        case VK_RETURN:
-            if (state->hover >= 0) {
-                state->result = state->hover;
-                state->done = true;
-            }
-            break;
-        default:
-            break;
-        }
-        return 0;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != hwnd) state->done = true;
         return 0;
@@ -132,26 +116,25 @@ bool isInput(UINT message) {
 
 } // namespace
 
-int trackPopupMenu(Window* owner, const PopupMenu& menu) {
-    if (!alive(owner) || menu.itemCount <= 0 || menu.itemHeight <= 0 || menu.width <= 0 ||
-        menu.draw == nullptr || !registerMenuClass())
-        return -1;
+bool openPopupMenu(Window* owner, const PopupMenu& menu) {
+    if (!alive(owner) || owner->popup != nullptr || menu.width <= 0 || menu.height <= 0 ||
+        menu.draw == nullptr || menu.input == nullptr || !registerMenuClass())
+        return false;
     MenuState state;
-    state.menu = &menu;
-    const int height = menu.itemCount * menu.itemHeight + 2 * menu.padding;
-    if (!state.layer.create(menu.width, height)) return -1;
+    state.menu = menu;
+    if (!state.layer.create(menu.width, menu.height)) return false;
     POINT at{menu.x, menu.y};
     ClientToScreen(owner->hwnd, &at);
     HWND popup =
         CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClassName, L"", WS_POPUP, at.x, at.y,
-                        menu.width, height, owner->hwnd, nullptr, ownModule(), &state);
-    if (popup == nullptr) return -1;
+                        menu.width, menu.height, owner->hwnd, nullptr, ownModule(), &state);
+    if (popup == nullptr) return false;
+    owner->popup = &state;
     ShowWindow(popup, SW_SHOWNA);
     UpdateWindow(popup);
     SetCapture(popup);
-    // The menu's own loop, as a system menu has: everything else keeps being dispatched (the
-    // editor's timer and paints among it), but the editor's own input is dropped and the keys
-    // go to the menu.
+    // Everything else keeps being dispatched (the editor's timer and paints among it), but the
+    // editor's own input is dropped and the keys go to the menu.
     MSG message;
     while (!state.done && IsWindow(popup) && alive(owner)) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -168,7 +151,30 @@ int trackPopupMenu(Window* owner, const PopupMenu& menu) {
     }
     if (GetCapture() == popup) ReleaseCapture();
     if (IsWindow(popup)) DestroyWindow(popup);
-    return state.result;
+    owner->popup = nullptr;
+    if (owner->freeAfterPopup) {
+        UnregisterClassW(owner->className.c_str(), ownModule());
+        delete owner;
+        return true;
+    }
+    if (!state.dismissed && alive(owner)) {
+        Event e;
+        e.kind = EventKind::popupClosed;
+        e.choice = state.answered ? state.choice : -1;
+        deliver(owner, e);
+    }
+    return true;
+}
+
+bool popupOpen(const Window* owner) {
+    return owner != nullptr && owner->popup != nullptr;
+}
+
+void dismissPopup(Window* owner) {
+    if (owner == nullptr || owner->popup == nullptr) return;
+    auto* state = static_cast<MenuState*>(owner->popup);
+    state->done = true;
+    state->dismissed = true;
 }
 
 } // namespace tavren::window

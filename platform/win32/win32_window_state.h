@@ -18,12 +18,16 @@ struct Window {
     bool destroyDelivered = false;
     HDC paintDc = nullptr;     // the target while WM_PRINTCLIENT is being handled
     wchar_t highSurrogate = 0; // the first half of a character typed in two messages
+    void* popup = nullptr;     // the open pop-up menu's state while its loop runs
+    bool freeAfterPopup = false; // destroyed from inside the pop-up's loop
 };
 
 namespace win32_detail {
 
 // The module this code is in (the plug-in's DLL), which owns the window classes it registers.
 HINSTANCE ownModule();
+// Hands the event to the window's handler; whether it was used.
+bool deliver(Window* w, const Event& e);
 
 } // namespace win32_detail
 

@@ -25,9 +25,13 @@ namespace {
 
 constexpr UINT_PTR kTimerId = 1;
 
-bool deliver(Window* w, const Event& e) {
+} // namespace
+
+bool win32_detail::deliver(Window* w, const Event& e) {
     return w->handler == nullptr || w->handler(w->context, e);
 }
+
+namespace {
 
 Event pointerEvent(EventKind kind, WPARAM wParam, LPARAM lParam) {
     Event e;
@@ -261,6 +265,11 @@ Window* create(void* parent, const Options& options, EventHandler handler, void*
 void destroy(Window* w) {
     if (w == nullptr) return;
     if (w->hwnd != nullptr) DestroyWindow(w->hwnd); // WM_DESTROY delivers the destroy event
+    if (w->popup != nullptr) {
+        // The pop-up's loop on the stack still reads the record; it frees it on its way out.
+        w->freeAfterPopup = true;
+        return;
+    }
     // The class goes with the last window, so a library loaded anew never finds a class whose
     // procedure points into an earlier copy of itself. Refused while other windows use it.
     UnregisterClassW(w->className.c_str(), ownModule());
