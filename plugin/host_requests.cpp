@@ -2,8 +2,19 @@
 
 namespace tavren {
 
+namespace {
+
+// An instance the host closed from inside one of our requests finishes that request's code
+// before it goes; the host hears nothing more from it meanwhile.
+bool closedByHost(const vst::AEffect* effect) {
+    return effect != nullptr && effect->object == nullptr;
+}
+
+} // namespace
+
 void requestAutomate(vst::HostCallback host, vst::AEffect* effect, int index, float value) {
-    if (host != nullptr) host(effect, vst::audioMasterAutomate, index, 0, nullptr, value);
+    if (host != nullptr && !closedByHost(effect))
+        host(effect, vst::audioMasterAutomate, index, 0, nullptr, value);
 }
 
 double requestTempo(vst::HostCallback host, vst::AEffect* effect) {
@@ -17,7 +28,8 @@ double requestTempo(vst::HostCallback host, vst::AEffect* effect) {
 }
 
 void requestSizeWindow(vst::HostCallback host, vst::AEffect* effect, int width, int height) {
-    if (host != nullptr) host(effect, vst::audioMasterSizeWindow, width, height, nullptr, 0.0f);
+    if (host != nullptr && !closedByHost(effect))
+        host(effect, vst::audioMasterSizeWindow, width, height, nullptr, 0.0f);
 }
 
 } // namespace tavren

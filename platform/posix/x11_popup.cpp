@@ -69,7 +69,7 @@ bool popupEvent(Window* w, XEvent& xe) {
     case ButtonPress:
     case ButtonRelease:
         if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) break;
-        e.kind = xe.type == ButtonRelease  ? EventKind::mouseUp
+        e.kind = xe.type == ButtonRelease       ? EventKind::mouseUp
                  : xe.xbutton.button == Button1 ? EventKind::mouseDown
                                                 : EventKind::rightDown;
         e.x = xe.xbutton.x;
@@ -103,7 +103,8 @@ void runPopup(Window* w) {
     if (!p->dirty) return;
     p->dirty = false;
     p->menu.draw(p->menu.context, p->layer);
-    putLayer(w->display, p->id, p->gc, w->visual, p->layer, {0, 0, p->layer.width(), p->layer.height()});
+    putLayer(w->display, p->id, p->gc, w->visual, p->layer,
+             {0, 0, p->layer.width(), p->layer.height()});
 }
 
 void closePopup(Window* w) {
@@ -155,11 +156,10 @@ bool openPopupMenu(Window* owner, const PopupMenu& menu) {
     attributes.border_pixel = 0;
     attributes.colormap = owner->colormap != 0 ? owner->colormap : DefaultColormap(display, screen);
     attributes.event_mask = ExposureMask | StructureNotifyMask | kPointerMask | KeyPressMask;
-    p->id = XCreateWindow(display, rootWindow, x, y, static_cast<unsigned>(menu.width),
-                          static_cast<unsigned>(menu.height), 0, 24, InputOutput, owner->visual,
-                          CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap |
-                              CWEventMask,
-                          &attributes);
+    p->id = XCreateWindow(
+        display, rootWindow, x, y, static_cast<unsigned>(menu.width),
+        static_cast<unsigned>(menu.height), 0, 24, InputOutput, owner->visual,
+        CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     if (syncErrors(display) != 0 || p->id == 0) {
         if (p->id != 0) XDestroyWindow(display, p->id);
         syncErrors(display);

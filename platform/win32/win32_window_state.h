@@ -16,9 +16,9 @@ struct Window {
     std::wstring className;
     int cornerDiameter = 0;
     bool destroyDelivered = false;
-    HDC paintDc = nullptr;     // the target while WM_PRINTCLIENT is being handled
-    wchar_t highSurrogate = 0; // the first half of a character typed in two messages
-    void* popup = nullptr;     // the open pop-up menu's state while its loop runs
+    HDC paintDc = nullptr;       // the target while WM_PRINTCLIENT is being handled
+    wchar_t highSurrogate = 0;   // the first half of a character typed in two messages
+    void* popup = nullptr;       // the open pop-up menu's state while its loop runs
     bool freeAfterPopup = false; // destroyed from inside the pop-up's loop
 };
 

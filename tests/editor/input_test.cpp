@@ -389,6 +389,80 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
     }
 }
 
+// One thread plays the host: its idle calls, its own window's events and its audio blocks take
+// turns. Were the open menu to keep an idle call, this test could not go on at all.
+TEST_F(EditorInputTest, WithTheProgramMenuOpenTheHostsWindowAndAudioGoOn) {
+    click(460, 24);
+    test::XTestHost::Popup menu;
+    for (int round = 0; round < 300 && menu.id == 0; ++round) {
+        idle(1);
+        menu = x->popup();
+    }
+    ASSERT_NE(menu.id, 0u) << "the menu opened";
+    std::vector<float> left(256, 0.25f), right(256, -0.25f);
+    float* inputs[] = {left.data(), right.data()};
+    std::vector<float> outLeft(256), outRight(256);
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    for (int round = 0; round < 5; ++round) {
+        idle(1);
+        EXPECT_TRUE(x->ownEventRoundTrip()) << "the host's window handles its events";
+        plugin->process(inputs, outputs, 256);
+        EXPECT_TRUE(std::isfinite(outLeft[255]));
+    }
+    EXPECT_NE(x->popup().id, 0u) << "still open";
+    EXPECT_NE(outLeft[255], 0.0f) << "the blocks were processed";
+
+    // The choice still arrives, through a later idle call.
+    const int row = 9;
+    plugin->requests.clear();
+    x->movePointer(menu.x + 40, menu.y + 3 + row * 18 + 9);
+    idle();
+    x->button(1, true);
+    x->button(1, false);
+    for (int round = 0; round < 300 && program() != row; ++round)
+        idle(1);
+    EXPECT_EQ(program(), row);
+    EXPECT_EQ(automation().size(), 26u);
+    EXPECT_EQ(x->popup().id, 0u);
+}
+
+TEST_F(EditorInputTest, ClosingTheEditorOrTheInstanceWithTheMenuOpenActsOnNothing) {
+    for (const bool wholeInstance : {false, true}) {
+        SCOPED_TRACE(wholeInstance ? "effClose" : "effEditClose");
+        if (x->childCount() == 0) {
+            ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
+            idle();
+        }
+        click(460, 24);
+        test::XTestHost::Popup menu;
+        for (int round = 0; round < 300 && menu.id == 0; ++round) {
+            idle(1);
+            menu = x->popup();
+        }
+        ASSERT_NE(menu.id, 0u);
+        // The pointer rests on a row, as it would when the host closes the editor.
+        x->movePointer(menu.x + 40, menu.y + 3 + 5 * 18 + 9);
+        idle();
+        plugin->requests.clear();
+        if (wholeInstance)
+            plugin->close();
+        else
+            plugin->dispatch(vst::effEditClose);
+        EXPECT_EQ(x->popup().id, 0u) << "the menu went with the editor";
+        EXPECT_EQ(x->childCount(), 0);
+        EXPECT_TRUE(plugin->requests.empty());
+        if (!wholeInstance) {
+            EXPECT_EQ(program(), 0);
+        }
+        x->button(1, true); // a click that would have chosen the row
+        x->button(1, false);
+        idle();
+        if (!wholeInstance) {
+            EXPECT_EQ(program(), 0);
+        }
+    }
+}
+
 TEST_F(EditorInputTest, BypassButtonAndLampToggleWithoutStoring) {
     for (const auto& [px, py] : {std::pair{813, 24}, std::pair{1078, 24}}) {
         SCOPED_TRACE(px);

@@ -396,6 +396,44 @@ long long XTestHost::firstDrawing(const std::function<void()>& idle) {
     return area;
 }
 
+XTestHost::Popup XTestHost::popup() {
+    Display* d = dpy(display_);
+    XSync(d, False);
+    Popup found;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return found;
+    for (unsigned i = 0; i < count && found.id == 0; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
+        if (a.override_redirect && a.map_state == IsViewable)
+            found = {children[i], a.x, a.y, a.width, a.height};
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+bool XTestHost::ownEventRoundTrip() {
+    Display* d = dpy(display_);
+    static const Atom ping = XInternAtom(d, "TAVREN_TEST_HOST_PING", False);
+    XEvent sent{};
+    sent.xclient.type = ClientMessage;
+    sent.xclient.window = parent_;
+    sent.xclient.message_type = ping;
+    sent.xclient.format = 32;
+    // With no event mask a client message goes to the client that made the window: the host.
+    XSendEvent(d, parent_, False, NoEventMask, &sent);
+    XSync(d, False);
+    for (int round = 0; round < 200; ++round) {
+        XEvent got;
+        while (XCheckTypedWindowEvent(d, parent_, ClientMessage, &got))
+            if (got.xclient.message_type == ping) return true;
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 10);
+    }
+    return false;
+}
+
 int XTestHost::errorsSeen() const {
     return hostErrors;
 }

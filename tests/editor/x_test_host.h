@@ -103,6 +103,17 @@ public:
     // deliver late. Returns the area drawn, as drawnArea().
     long long firstDrawing(const std::function<void()>& idle);
 
+    // The mapped override-redirect window on the screen (a pop-up menu) as the server has it
+    // now; id 0 when there is none.
+    struct Popup {
+        unsigned long id = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Popup popup();
+    // Sends the parent window an event of the host's own and handles it when it comes back on
+    // the host's connection, as a host's event loop would; false when it never arrives.
+    bool ownEventRoundTrip();
+
     // How many X errors arrived at the error handler this host installed (its own display's).
     int errorsSeen() const;
     // Causes one X error on the host's own connection (a request on a window that never was).

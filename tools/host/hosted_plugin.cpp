@@ -75,6 +75,8 @@ vst::intptr HostedPlugin::callback(vst::AEffect* effect, std::int32_t opcode, st
         const std::lock_guard<std::mutex> lock(host->requestsMutex);
         host->requests.push_back({opcode, index, value, opt});
     }
+    // Outside the lock: the reaction may call into the plug-in, which may ask again.
+    if (host->onRequest) host->onRequest({opcode, index, value, opt});
     if (opcode == vst::audioMasterGetTime)
         return host->answerTime ? reinterpret_cast<vst::intptr>(&host->timeInfo) : 0;
     return 0;

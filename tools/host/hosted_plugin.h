@@ -5,6 +5,7 @@
 #include "vst/aeffect.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     std::mutex requestsMutex;
     vst::VstTimeInfo timeInfo{};
     bool answerTime = true;
+    // Called after each request is recorded, as a host reacts to it (and may call back into the
+    // plug-in from there).
+    std::function<void(const HostRequest&)> onRequest;
 
 private:
     static vst::intptr callback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
