@@ -306,9 +306,16 @@ TEST_F(EditorWindowTest, OtherConnectionsKeepTheirErrorHandler) {
 }
 
 TEST_F(EditorWindowTest, TheXServerGoingAwayEndsTheWindowNotTheHost) {
+    // A server of its own to end; the shared one serves the rest of the run.
+    x.reset();
+    const std::string why = test::startOwnXServer();
+    if (!why.empty()) GTEST_SKIP() << "no X server of the test's own: " << why;
+    x = std::make_unique<test::XTestHost>();
+    ASSERT_TRUE(x->connected());
+    x->createParent(kWidth, kHeight);
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
     idleFor(50ms);
-    if (!x->stopServer()) GTEST_SKIP() << "the X server is not one this test started";
+    ASSERT_TRUE(x->stopServer());
     idleFor(50ms); // the editor's connection breaks here
     EXPECT_EQ(plugin->dispatch(vst::effEditClose), 1);
     EXPECT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 0) << "no server, no window";

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -36,6 +37,9 @@ void stopServer() {
         kill(serverPid, SIGTERM);
         waitpid(serverPid, nullptr, 0);
         serverPid = 0;
+        // Its display number is free now, and another process's new server may take it at
+        // once: a later ensureXServer() must not mistake that one for a server of ours.
+        unsetenv("DISPLAY");
     }
 }
 
@@ -71,8 +75,28 @@ void stopServerNow() {
     stopServer();
 }
 
+namespace {
+
+// The server the whole test run shares, named in the file its first test wrote.
+bool useSharedServer() {
+    const char* file = std::getenv("TAVREN_X_DISPLAY_FILE");
+    if (file == nullptr) return false;
+    std::ifstream in(file);
+    std::string name;
+    if (!(in >> name) || name.empty()) return false;
+    setenv("DISPLAY", name.c_str(), 1);
+    return serverAnswers();
+}
+
+} // namespace
+
 std::string ensureXServer() {
     if (serverAnswers()) return {};
+    if (serverPid == 0 && useSharedServer()) return {};
+    return startOwnXServer();
+}
+
+std::string startOwnXServer() {
     stopServer(); // one of ours that stopped answering
     int fds[2];
     if (pipe(fds) != 0) return "no pipe for Xvfb";

@@ -11,9 +11,12 @@
 
 namespace tavren::test {
 
-// Makes sure DISPLAY names a working X server; starts Xvfb on a free display if there is none.
-// Empty when a server is there, else the reason why none could be started.
+// Makes sure DISPLAY names a working X server: the one in DISPLAY, the one the test run shares
+// (TAVREN_X_DISPLAY_FILE names the file with its display), or an Xvfb this process starts on a
+// free display. Empty when a server is there, else the reason why none could be started.
 std::string ensureXServer();
+// Starts an Xvfb of this process's own and points DISPLAY at it, for a test that ends its server.
+std::string startOwnXServer();
 
 // Ends the Xvfb this process started, if it started one.
 void stopServerNow();

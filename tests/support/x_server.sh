@@ -1,0 +1,37 @@
+#!/bin/sh
+# The X server the window tests share: `start FILE` starts an Xvfb on a free display and writes
+# its name (":N") to FILE once it accepts connections; `stop FILE` ends it.
+set -eu
+command=$1
+file=$2
+case "$command" in
+start)
+    rm -f "$file" "$file.pid"
+    fifo="$file.fifo"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    # Without -noreset the server resets whenever its last client leaves, and refuses new ones
+    # for that moment. Its chatter stays out of the test's output.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" \
+        </dev/null >/dev/null 2>&1 &
+    echo $! >"$file.pid"
+    # Xvfb writes the display number it took once it accepts connections.
+    number=$(timeout 20 head -n 1 "$fifo" || true)
+    rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "Xvfb did not report a display" >&2
+        exit 1
+    fi
+    echo ":$number" >"$file"
+    ;;
+stop)
+    if [ -f "$file.pid" ]; then
+        kill "$(cat "$file.pid")" 2>/dev/null || true
+    fi
+    rm -f "$file" "$file.pid"
+    ;;
+*)
+    echo "usage: x_server.sh start|stop FILE" >&2
+    exit 2
+    ;;
+esac
