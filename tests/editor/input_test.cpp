@@ -54,9 +54,10 @@ struct PopupSeen {
     bool found = false;
 };
 
-// Waits for the override-redirect window of the program menu, notes where it is and clicks the
-// row (18 pixels each below 3 of padding), or presses Escape when row < 0.
-PopupSeen chooseInPopup(int row) {
+// Waits for the override-redirect window of the program menu in the place from the origin on,
+// notes where it is (from the origin) and clicks the row (18 pixels each below 3 of padding), or
+// presses Escape when row < 0.
+PopupSeen chooseInPopup(int row, int originX, int originY) {
     PopupSeen seen;
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) return seen;
@@ -69,7 +70,8 @@ PopupSeen chooseInPopup(int row) {
             XWindowAttributes a{};
             if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
             if (!a.override_redirect || a.map_state != IsViewable) continue;
-            seen = {a.x, a.y, a.width, a.height, true};
+            if (a.x < originX || a.y < originY) continue; // another test's place
+            seen = {a.x - originX, a.y - originY, a.width, a.height, true};
         }
         if (children != nullptr) XFree(children);
         if (!seen.found) std::this_thread::sleep_for(10ms);
@@ -77,8 +79,8 @@ PopupSeen chooseInPopup(int row) {
     if (seen.found) {
         std::this_thread::sleep_for(50ms); // the menu grabs the pointer once it is mapped
         if (row >= 0) {
-            XTestFakeMotionEvent(d, DefaultScreen(d), seen.x + 40, seen.y + 3 + row * 18 + 9,
-                                 CurrentTime);
+            XTestFakeMotionEvent(d, DefaultScreen(d), originX + seen.x + 40,
+                                 originY + seen.y + 3 + row * 18 + 9, CurrentTime);
             XTestFakeButtonEvent(d, 1, True, CurrentTime);
             XTestFakeButtonEvent(d, 1, False, CurrentTime);
         } else {
@@ -349,7 +351,7 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
         std::atomic<bool> done{false};
         PopupSeen seen;
         std::thread chooser([&] {
-            seen = chooseInPopup(row);
+            seen = chooseInPopup(row, x->originX(), x->originY());
             done = true;
         });
         press(at(460), at(24));
@@ -374,7 +376,7 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
         plugin->requests.clear();
         done = false;
         std::thread dismisser([&] {
-            seen = chooseInPopup(-1);
+            seen = chooseInPopup(-1, x->originX(), x->originY());
             done = true;
         });
         press(at(460), at(24));

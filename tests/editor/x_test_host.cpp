@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,11 +89,43 @@ bool useSharedServer() {
     return serverAnswers();
 }
 
+// The shared server's screen holds a grid of places, one per test process at a time, so that
+// tests running at once never cover each other's windows. A process keeps its place, locked
+// through a file beside the display's, until it ends; run alone it has the whole screen.
+constexpr int kPlaceWidth = 1600;
+constexpr int kPlaceHeight = 1000;
+constexpr int kPlaceColumns = 2;
+constexpr int kPlaces = 4;
+int place = -1;
+
+int takePlace() {
+    if (place >= 0) return place;
+    const char* file = std::getenv("TAVREN_X_DISPLAY_FILE");
+    if (file == nullptr) return place = 0;
+    const auto open = [file](int k) {
+        return ::open((std::string(file) + ".place" + std::to_string(k)).c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    };
+    for (int k = 0; k < kPlaces; ++k) {
+        const int fd = open(k);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) return place = k; // held until exit
+        if (fd >= 0) ::close(fd);
+    }
+    // More processes than places: wait for this one to come free.
+    const int k = static_cast<int>(getpid()) % kPlaces;
+    const int fd = open(k);
+    if (fd >= 0) flock(fd, LOCK_EX);
+    return place = k;
+}
+
 } // namespace
 
 std::string ensureXServer() {
     if (serverAnswers()) return {};
-    if (serverPid == 0 && useSharedServer()) return {};
+    if (serverPid == 0 && useSharedServer()) {
+        takePlace();
+        return {};
+    }
     return startOwnXServer();
 }
 
@@ -137,6 +170,14 @@ std::string startOwnXServer() {
     return serverAnswers() ? std::string() : "Xvfb does not answer on :" + number;
 }
 
+int XTestHost::originX() const {
+    return place > 0 && serverPid == 0 ? (place % kPlaceColumns) * kPlaceWidth : 0;
+}
+
+int XTestHost::originY() const {
+    return place > 0 && serverPid == 0 ? (place / kPlaceColumns) * kPlaceHeight : 0;
+}
+
 XTestHost::XTestHost() {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return;
@@ -170,8 +211,9 @@ XTestHost::~XTestHost() {
 
 void* XTestHost::createParent(int width, int height) {
     Display* d = dpy(display_);
-    parent_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, 0, 0);
+    parent_ =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), originX(), originY(),
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
     XMapWindow(d, parent_);
     XSync(d, False);
     return parent();
@@ -179,7 +221,8 @@ void* XTestHost::createParent(int width, int height) {
 
 void* XTestHost::createFramedParent(int topWidth, int topHeight, int width, int height) {
     Display* d = dpy(display_);
-    topLevel_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(topWidth),
+    topLevel_ = XCreateSimpleWindow(d, DefaultRootWindow(d), originX(), originY(),
+                                    static_cast<unsigned>(topWidth),
                                     static_cast<unsigned>(topHeight), 0, 0, 0);
     parent_ = XCreateSimpleWindow(d, topLevel_, 0, 0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, 0, 0);
@@ -371,7 +414,8 @@ std::vector<XTestHost::ButtonSeen> XTestHost::parentButtons() {
 }
 
 void XTestHost::movePointer(int x, int y) {
-    XTestFakeMotionEvent(dpy(display_), DefaultScreen(dpy(display_)), x, y, CurrentTime);
+    XTestFakeMotionEvent(dpy(display_), DefaultScreen(dpy(display_)), originX() + x, originY() + y,
+                         CurrentTime);
     XSync(dpy(display_), False);
 }
 
@@ -430,8 +474,11 @@ XTestHost::Popup XTestHost::popup() {
     for (unsigned i = 0; i < count && found.id == 0; ++i) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(d, children[i], &a) == 0) continue;
-        if (a.override_redirect && a.map_state == IsViewable)
-            found = {children[i], a.x, a.y, a.width, a.height};
+        const int x = a.x - originX();
+        const int y = a.y - originY();
+        if (a.override_redirect && a.map_state == IsViewable && x >= 0 && x < kPlaceWidth &&
+            y >= 0 && y < kPlaceHeight)
+            found = {children[i], x, y, a.width, a.height};
     }
     if (children != nullptr) XFree(children);
     return found;

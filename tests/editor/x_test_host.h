@@ -76,8 +76,13 @@ public:
     // in pixels.
     long long drawnArea();
 
-    // Input as a user makes it (XTEST), in screen pixels; the parent sits at the screen's
-    // top-left corner, so these are also parent pixels.
+    // Where this process's windows sit on the screen: the top-left corner of the place it holds
+    // on a shared server (0, 0 on a server of its own).
+    int originX() const;
+    int originY() const;
+
+    // Input as a user makes it (XTEST), in pixels from the origin: the parent sits there, so
+    // these are also parent pixels.
     void movePointer(int x, int y);
     void button(unsigned button, bool press);
     void key(unsigned long keysym, bool shift = false);
@@ -106,8 +111,8 @@ public:
     // deliver late. Returns the area drawn, as drawnArea().
     long long firstDrawing(const std::function<void()>& idle);
 
-    // The mapped override-redirect window on the screen (a pop-up menu) as the server has it
-    // now; id 0 when there is none.
+    // The mapped override-redirect window in this process's place (a pop-up menu) as the server
+    // has it now, from the origin; id 0 when there is none.
     struct Popup {
         unsigned long id = 0;
         int x = 0, y = 0, width = 0, height = 0;

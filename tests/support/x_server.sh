@@ -1,6 +1,7 @@
 #!/bin/sh
 # The X server the window tests share: `start FILE` starts an Xvfb on a free display and writes
-# its name (":N") to FILE once it accepts connections; `stop FILE` ends it.
+# its name (":N") to FILE once it accepts connections; `stop FILE` ends it. The screen holds four
+# places of 1600 x 1000 pixels, one for each test process running at a time.
 set -eu
 command=$1
 file=$2
@@ -12,7 +13,7 @@ start)
     mkfifo "$fifo"
     # Without -noreset the server resets whenever its last client leaves, and refuses new ones
     # for that moment. Its chatter stays out of the test's output.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" \
+    Xvfb -displayfd 3 -screen 0 3200x2000x24 -nolisten tcp -noreset 3>"$fifo" \
         </dev/null >/dev/null 2>&1 &
     echo $! >"$file.pid"
     # Xvfb writes the display number it took once it accepts connections.
@@ -28,7 +29,7 @@ stop)
     if [ -f "$file.pid" ]; then
         kill "$(cat "$file.pid")" 2>/dev/null || true
     fi
-    rm -f "$file" "$file.pid"
+    rm -f "$file" "$file.pid" "$file".place*
     ;;
 *)
     echo "usage: x_server.sh start|stop FILE" >&2
