@@ -222,6 +222,68 @@ TEST_F(Win32EditorTest, TheProgramMenuChoosesARowOrClosesOnEscape) {
     plugin->dispatch(vst::effEditClose);
 }
 
+// A host window whose procedure closes the editor or the whole instance when told to, as a
+// host's own menu or shortcut would, while the program menu's loop dispatches its messages.
+constexpr UINT kCloseEditor = WM_APP + 1;
+constexpr UINT kCloseInstance = WM_APP + 2;
+host::HostedPlugin* closingPlugin = nullptr;
+bool editorThereAfterClose = false;
+HWND closingHostEditor = nullptr;
+
+LRESULT CALLBACK closingHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message == kCloseEditor || message == kCloseInstance) && closingPlugin != nullptr) {
+        if (message == kCloseEditor)
+            closingPlugin->dispatch(vst::effEditClose);
+        else
+            closingPlugin->close();
+        editorThereAfterClose = IsWindow(closingHostEditor) != 0;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Win32EditorTest, ClosingFromInsideTheMenusLoopWaitsForTheLoopAndChoosesNothing) {
+    SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&closingHostProc));
+    closingPlugin = plugin.get();
+    for (const UINT request : {kCloseEditor, kCloseInstance}) {
+        SCOPED_TRACE(request == kCloseEditor ? "effEditClose" : "effClose");
+        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
+        const HWND child = editor();
+        ASSERT_NE(child, nullptr);
+        closingHostEditor = child;
+        editorThereAfterClose = false;
+        runFor(50ms);
+        plugin->requests.clear();
+        std::atomic<bool> found{false};
+        std::thread closer([&] {
+            HWND menu = nullptr;
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (menu == nullptr && std::chrono::steady_clock::now() < end) {
+                menu = FindWindowW(L"TavrenGrindProgramMenuCls", nullptr);
+                if (menu == nullptr) Sleep(5);
+            }
+            if (menu == nullptr) return;
+            found = true;
+            PostMessageW(menu, WM_MOUSEMOVE, 0, MAKELPARAM(40, 3 + 4 * 18 + 9)); // over a row
+            PostMessageW(host, request, 0, 0);
+        });
+        PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(460, 24));
+        PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(460, 24));
+        runFor(100ms);
+        closer.join();
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(editorThereAfterClose) << "the close waited for the menu's loop";
+        EXPECT_EQ(FindWindowW(L"TavrenGrindProgramMenuCls", nullptr), nullptr);
+        EXPECT_EQ(editor(), nullptr) << "and then happened";
+        for (const auto& r : plugin->requests)
+            EXPECT_NE(r.opcode, vst::audioMasterAutomate);
+        if (request == kCloseEditor) {
+            EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 0);
+        }
+    }
+    closingPlugin = nullptr;
+}
+
 TEST_F(Win32EditorTest, ShowsTheComposedBackground) {
     ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, host), 1);
     const HWND child = editor();
