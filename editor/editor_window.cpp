@@ -137,6 +137,8 @@ bool EditorWindow::handleEvent(const window::Event& event) {
     case window::EventKind::popupClosed:
         onProgramChosen(event.choice);
         return true;
+    case window::EventKind::messageBoxClosed:
+        return false; // the editor itself asks no questions
     case window::EventKind::mouseMove:
         onMouseMove(x, y, event.shift);
         return true;

@@ -19,18 +19,19 @@
 namespace tavren::window {
 
 enum class EventKind {
-    paint,       // bring the picture up to date and present() what changed, and `area` (client
-                 // coordinates) whole: what the system lost; empty when only asked for
-    timer,       // the repeating timer ticked
-    mouseMove,   // x, y: client pixels
-    mouseDown,   // left button
-    mouseUp,     // left button
-    doubleClick, // second left press within the double-click time and distance
-    rightDown,   // right button
-    wheel,       // wheelDelta: +120 per notch away from the user, -120 towards
-    keyDown,     // keyCode: a Windows virtual-key code; character: its Unicode character or 0
-    popupClosed, // the pop-up menu this window opened ended: choice (-1 when dismissed)
-    destroy,     // the window is gone (closed, or its parent destroyed); the last event
+    paint,            // bring the picture up to date and present() what changed, and `area` (client
+                      // coordinates) whole: what the system lost; empty when only asked for
+    timer,            // the repeating timer ticked
+    mouseMove,        // x, y: client pixels
+    mouseDown,        // left button
+    mouseUp,          // left button
+    doubleClick,      // second left press within the double-click time and distance
+    rightDown,        // right button
+    wheel,            // wheelDelta: +120 per notch away from the user, -120 towards
+    keyDown,          // keyCode: a Windows virtual-key code; character: its Unicode character or 0
+    popupClosed,      // the pop-up menu this window opened ended: choice (-1 when dismissed)
+    messageBoxClosed, // the message box this window opened was answered: choice, an Answer
+    destroy,          // the window is gone (closed, or its parent destroyed); the last event
 };
 
 struct Event {
@@ -141,5 +142,36 @@ bool openPopupMenu(Window* owner, const PopupMenu& menu);
 bool popupOpen(const Window* owner);
 // Closes the owner's pop-up without an answer: no popupClosed event. destroy() does this too.
 void dismissPopup(Window* owner);
+
+// A question to the producer: a title, a text of one or more lines ('\n' ends a line; UTF-8, so
+// marks such as ✓ • — show as they are), an information icon and the buttons.
+enum class MessageButtons { yesNo, yesNoCancel };
+enum Answer : int { answerYes = 1, answerNo = 2, answerCancel = 3 };
+
+// The colours of the plug-in's own dialog on Linux (0xAARRGGBB); the editor passes its palette's.
+struct MessageBoxLook {
+    gfx::Argb background = 0xFF0C121C;
+    gfx::Argb text = 0xFFE0EAF6;
+    gfx::Argb button = 0xFF1C2738;
+    gfx::Argb buttonText = 0xFFE0EAF6;
+    gfx::Argb accent = 0xFF6EC4E8; // the icon and the focused button's outline
+};
+
+struct MessageBox {
+    const char* title = "";
+    const char* text = "";
+    MessageButtons buttons = MessageButtons::yesNo;
+    MessageBoxLook look;
+};
+
+// Asks the question above the host's windows. The answer arrives as a messageBoxClosed event:
+// answerYes, answerNo, or answerCancel (Escape or the window's close button; with only Yes and
+// No these answer No). On Linux the plug-in's own dialog, a top-level window transient for the
+// host's top-level window, sized to its text and living in the owner's pump: Enter answers with
+// the focused button (Yes at first), Tab and the arrow keys move the focus, a click answers with
+// the button under it. On Windows the system's message box, modal as the platform has it; the
+// event comes before the call returns. False (and no event) when it cannot open, also while
+// another pop-up of the owner is open. destroy() and dismissPopup() close it unanswered.
+bool openMessageBox(Window* owner, const MessageBox& box);
 
 } // namespace tavren::window

@@ -220,12 +220,13 @@ bool pump(Window* w) {
     while (w->alive && !w->broken && !w->destroyDelivered && XPending(display) > 0) {
         XEvent xe;
         XNextEvent(display, &xe);
-        if (popupEvent(w, xe)) continue;
+        if (popupEvent(w, xe) || dialogEvent(w, xe)) continue;
         // While a pop-up is open the editor keeps its exposures and its size, not its input.
-        if (w->popup != nullptr && isInput(xe.type)) continue;
+        if ((w->popup != nullptr || w->dialog != nullptr) && isInput(xe.type)) continue;
         translate(w, xe);
     }
     if (!w->destroyDelivered && w->alive && !w->broken) runPopup(w);
+    if (!w->destroyDelivered && w->alive && !w->broken) runDialog(w);
     const bool open = !w->destroyDelivered && deliverTimerAndPaint(w);
     --w->pumping;
     if (w->freeAfterPump && w->pumping == 0) {

@@ -108,6 +108,7 @@ void runPopup(Window* w) {
 }
 
 void closePopup(Window* w) {
+    closeDialog(w);
     Popup* p = w->popup;
     if (p == nullptr) return;
     w->popup = nullptr;
@@ -129,7 +130,8 @@ void closePopup(Window* w) {
 } // namespace x11_detail
 
 bool openPopupMenu(Window* owner, const PopupMenu& menu) {
-    if (!alive(owner) || owner->broken || owner->popup != nullptr || menu.width < 1 ||
+    if (!alive(owner) || owner->broken || owner->popup != nullptr || owner->dialog != nullptr ||
+        menu.width < 1 ||
         menu.height < 1 || menu.draw == nullptr || menu.input == nullptr)
         return false;
     Display* display = owner->display;
@@ -175,7 +177,7 @@ bool openPopupMenu(Window* owner, const PopupMenu& menu) {
 }
 
 bool popupOpen(const Window* owner) {
-    return owner != nullptr && owner->popup != nullptr;
+    return owner != nullptr && (owner->popup != nullptr || owner->dialog != nullptr);
 }
 
 void dismissPopup(Window* owner) {

@@ -13,8 +13,9 @@
 namespace tavren::window {
 
 namespace x11_detail {
-struct Popup; // x11_popup.cpp
-}
+struct Popup;  // x11_popup.cpp
+struct Dialog; // x11_message_box.cpp
+} // namespace x11_detail
 
 struct Window {
     Display* display = nullptr;
@@ -49,9 +50,10 @@ struct Window {
     XImage* sharedImage = nullptr;
     XShmSegmentInfo shared{};
 
-    x11_detail::Popup* popup = nullptr; // the open pop-up menu, driven by pump()
-    int pumping = 0;                    // pump() is delivering events
-    bool freeAfterPump = false;         // destroyed from inside its own pump
+    x11_detail::Popup* popup = nullptr;   // the open pop-up menu, driven by pump()
+    x11_detail::Dialog* dialog = nullptr; // the open message box, driven by pump()
+    int pumping = 0;                      // pump() is delivering events
+    bool freeAfterPump = false;           // destroyed from inside its own pump
 };
 
 namespace x11_detail {
@@ -78,8 +80,13 @@ bool isInput(int type);
 bool popupEvent(Window* w, XEvent& xe);
 // Draws the pop-up when asked and closes it when its input said so (the popupClosed event).
 void runPopup(Window* w);
-// Ends the pop-up with no event; the connection may be broken.
+// Ends the pop-up and the message box with no event; the connection may be broken.
 void closePopup(Window* w);
+
+// x11_message_box.cpp: the same for the message box.
+bool dialogEvent(Window* w, XEvent& xe);
+void runDialog(Window* w);
+void closeDialog(Window* w);
 
 // window_x11.cpp
 // Frees what destroy() left of a window destroyed from inside its own pump.

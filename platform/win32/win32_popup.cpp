@@ -117,7 +117,7 @@ bool isInput(UINT message) {
 } // namespace
 
 bool openPopupMenu(Window* owner, const PopupMenu& menu) {
-    if (!alive(owner) || owner->popup != nullptr || menu.width <= 0 || menu.height <= 0 ||
+    if (!alive(owner) || owner->popup != nullptr || owner->inMessageBox || menu.width <= 0 || menu.height <= 0 ||
         menu.draw == nullptr || menu.input == nullptr || !registerMenuClass())
         return false;
     MenuState state;
@@ -167,7 +167,7 @@ bool openPopupMenu(Window* owner, const PopupMenu& menu) {
 }
 
 bool popupOpen(const Window* owner) {
-    return owner != nullptr && owner->popup != nullptr;
+    return owner != nullptr && (owner->popup != nullptr || owner->inMessageBox);
 }
 
 void dismissPopup(Window* owner) {

@@ -19,7 +19,8 @@ struct Window {
     HDC paintDc = nullptr;       // the target while WM_PRINTCLIENT is being handled
     wchar_t highSurrogate = 0;   // the first half of a character typed in two messages
     void* popup = nullptr;       // the open pop-up menu's state while its loop runs
-    bool freeAfterPopup = false; // destroyed from inside the pop-up's loop
+    bool inMessageBox = false;   // the message box's loop runs
+    bool freeAfterPopup = false; // destroyed from inside the pop-up's or message box's loop
 };
 
 namespace win32_detail {

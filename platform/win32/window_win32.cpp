@@ -265,7 +265,7 @@ Window* create(void* parent, const Options& options, EventHandler handler, void*
 void destroy(Window* w) {
     if (w == nullptr) return;
     if (w->hwnd != nullptr) DestroyWindow(w->hwnd); // WM_DESTROY delivers the destroy event
-    if (w->popup != nullptr) {
+    if (w->popup != nullptr || w->inMessageBox) {
         // The pop-up's loop on the stack still reads the record; it frees it on its way out.
         w->freeAfterPopup = true;
         return;
