@@ -157,7 +157,7 @@ struct MessageBoxLook {
     gfx::Argb accent = 0xFF6EC4E8; // the icon and the focused button's outline
 };
 
-struct MessageBox {
+struct MessageBoxOptions {
     const char* title = "";
     const char* text = "";
     MessageButtons buttons = MessageButtons::yesNo;
@@ -172,6 +172,6 @@ struct MessageBox {
 // the button under it. On Windows the system's message box, modal as the platform has it; the
 // event comes before the call returns. False (and no event) when it cannot open, also while
 // another pop-up of the owner is open. destroy() and dismissPopup() close it unanswered.
-bool openMessageBox(Window* owner, const MessageBox& box);
+bool openMessageBox(Window* owner, const MessageBoxOptions& box);
 
 } // namespace tavren::window

@@ -19,7 +19,7 @@ namespace layout = message_box_layout;
 namespace x11_detail {
 
 struct Dialog {
-    MessageBox box;
+    MessageBoxOptions box;
     std::string title;
     std::vector<std::string> lines;
     int buttonCount = 2;
@@ -240,7 +240,7 @@ void closeDialog(Window* w) {
 
 } // namespace x11_detail
 
-bool openMessageBox(Window* owner, const MessageBox& box) {
+bool openMessageBox(Window* owner, const MessageBoxOptions& box) {
     if (!alive(owner) || owner->broken || owner->popup != nullptr || owner->dialog != nullptr)
         return false;
     Display* display = owner->display;

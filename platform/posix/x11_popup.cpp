@@ -131,8 +131,7 @@ void closePopup(Window* w) {
 
 bool openPopupMenu(Window* owner, const PopupMenu& menu) {
     if (!alive(owner) || owner->broken || owner->popup != nullptr || owner->dialog != nullptr ||
-        menu.width < 1 ||
-        menu.height < 1 || menu.draw == nullptr || menu.input == nullptr)
+        menu.width < 1 || menu.height < 1 || menu.draw == nullptr || menu.input == nullptr)
         return false;
     Display* display = owner->display;
     auto* p = new Popup;

@@ -7,7 +7,7 @@ namespace tavren::window {
 
 using namespace win32_detail;
 
-bool openMessageBox(Window* owner, const MessageBox& box) {
+bool openMessageBox(Window* owner, const MessageBoxOptions& box) {
     if (!alive(owner) || owner->popup != nullptr || owner->inMessageBox) return false;
     const std::wstring title = gfx::gdiplus_detail::wide(box.title != nullptr ? box.title : "");
     const std::wstring text = gfx::gdiplus_detail::wide(box.text != nullptr ? box.text : "");

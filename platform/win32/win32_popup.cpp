@@ -117,8 +117,8 @@ bool isInput(UINT message) {
 } // namespace
 
 bool openPopupMenu(Window* owner, const PopupMenu& menu) {
-    if (!alive(owner) || owner->popup != nullptr || owner->inMessageBox || menu.width <= 0 || menu.height <= 0 ||
-        menu.draw == nullptr || menu.input == nullptr || !registerMenuClass())
+    if (!alive(owner) || owner->popup != nullptr || owner->inMessageBox || menu.width <= 0 ||
+        menu.height <= 0 || menu.draw == nullptr || menu.input == nullptr || !registerMenuClass())
         return false;
     MenuState state;
     state.menu = menu;

@@ -148,7 +148,7 @@ protected:
 };
 
 TEST_F(MessageBoxTest, AppearsAsADialogAboveTheHostsWindowSizedToItsText) {
-    MessageBox box;
+    MessageBoxOptions box;
     box.title = kTitle;
     box.text = kTwoLines;
     box.buttons = MessageButtons::yesNoCancel;
@@ -227,7 +227,7 @@ TEST_F(MessageBoxTest, KeysAndClicksAnswerIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers.clear();
-        MessageBox box;
+        MessageBoxOptions box;
         box.title = kTitle;
         box.text = kTwoLines;
         box.buttons = c.buttons;
@@ -252,7 +252,7 @@ TEST_F(MessageBoxTest, KeysAndClicksAnswerIt) {
 }
 
 TEST_F(MessageBoxTest, ClosingTheOwnerClosesItUnanswered) {
-    MessageBox box;
+    MessageBoxOptions box;
     box.title = kTitle;
     box.text = kTwoLines;
     ASSERT_TRUE(openMessageBox(window, box));

@@ -1,6 +1,7 @@
 // The editor's Win32 window as a host sees it: opened through the plug-in's entry point inside a
 // top-level window this test owns, its class, title and shape, the picture it shows (read back
 // from the window), the timer frames while audio runs, and closing in either order.
+#include "platform/window.h"
 #include "tests/editor/view_background.h"
 #include "tools/host/hosted_plugin.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -282,6 +284,61 @@ TEST_F(Win32EditorTest, ClosingFromInsideTheMenusLoopWaitsForTheLoopAndChoosesNo
         }
     }
     closingPlugin = nullptr;
+}
+
+// The message box is the system's: it shows the title and the text, and the button pressed in
+// it arrives as the answer once its own loop has ended.
+std::vector<int> boxAnswers;
+bool recordAnswer(void*, const window::Event& e) {
+    if (e.kind == window::EventKind::messageBoxClosed) boxAnswers.push_back(e.choice);
+    return false;
+}
+
+TEST_F(Win32EditorTest, TheMessageBoxShowsItsTextAndReportsTheButtonPressed) {
+    window::Options options;
+    options.className = "TavrenGrindMessageBoxOwner";
+    options.width = 300;
+    options.height = 200;
+    window::Window* owner = window::create(host, options, &recordAnswer, nullptr);
+    ASSERT_NE(owner, nullptr);
+    struct Case {
+        window::MessageButtons buttons;
+        int pressed; // IDYES, IDNO or IDCANCEL
+        int answer;
+    };
+    const Case cases[] = {
+        {window::MessageButtons::yesNo, IDYES, window::answerYes},
+        {window::MessageButtons::yesNo, IDNO, window::answerNo},
+        {window::MessageButtons::yesNoCancel, IDCANCEL, window::answerCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        boxAnswers.clear();
+        std::wstring shownText;
+        std::thread answerer([&] {
+            HWND box = nullptr;
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (box == nullptr && std::chrono::steady_clock::now() < end) {
+                box = FindWindowW(L"#32770", L"Send feedback?");
+                if (box == nullptr) Sleep(5);
+            }
+            if (box == nullptr) return;
+            wchar_t text[256] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 256); // the box's static text
+            shownText = text;
+            PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.pressed), 0);
+        });
+        window::MessageBoxOptions box;
+        box.title = "Send feedback?";
+        box.text = "Snapshot ready \u2713\n\u2022 state \u2014 and picture";
+        box.buttons = c.buttons;
+        EXPECT_TRUE(window::openMessageBox(owner, box));
+        answerer.join();
+        EXPECT_EQ(shownText, L"Snapshot ready \u2713\n\u2022 state \u2014 and picture");
+        ASSERT_EQ(boxAnswers.size(), 1u);
+        EXPECT_EQ(boxAnswers[0], c.answer);
+    }
+    window::destroy(owner);
 }
 
 TEST_F(Win32EditorTest, ShowsTheComposedBackground) {
