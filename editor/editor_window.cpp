@@ -138,7 +138,9 @@ bool EditorWindow::handleEvent(const window::Event& event) {
         onProgramChosen(event.choice);
         return true;
     case window::EventKind::messageBoxClosed:
-        return false; // the editor itself asks no questions
+        // FEEDBACK is the editor's only question.
+        answerFeedback(feedbackPress_, event.choice == window::answerYes, window_);
+        return true;
     case window::EventKind::mouseMove:
         onMouseMove(x, y, event.shift);
         return true;

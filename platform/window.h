@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace tavren::window {
 
@@ -43,7 +44,7 @@ struct Event {
     int keyCode = 0;
     std::uint32_t character = 0;
     gfx::RectI area; // paint
-    int choice = -1; // popupClosed
+    int choice = -1; // popupClosed, messageBoxClosed
 };
 
 // Returns whether the event was used. An event that was not (also one whose handling faulted) gets
@@ -173,5 +174,16 @@ struct MessageBoxOptions {
 // event comes before the call returns. False (and no event) when it cannot open, also while
 // another pop-up of the owner is open. destroy() and dismissPopup() close it unanswered.
 bool openMessageBox(Window* owner, const MessageBoxOptions& box);
+
+// Places the text (UTF-8) on the system clipboard as plain text, for the owner window. Windows:
+// the 8-bit text format, the bytes as they are with a terminating zero, owned by the owner (the
+// active, else the foreground window when it is null). Linux: the owner's window owns the
+// CLIPBOARD selection and answers requests for it from its pump while it is open; when it closes
+// it hands the text to a running clipboard manager. False when the clipboard could not be opened
+// or taken.
+bool copyTextToClipboard(Window* owner, std::string_view text);
+
+// Gives the keyboard focus to the top-level window that holds the window (the host's frame).
+void focusTopLevel(Window* window);
 
 } // namespace tavren::window

@@ -3,6 +3,7 @@
 #include "platform/posix/x11_window_state.h"
 
 #include "platform/clock.h"
+#include "platform/posix/x11_clipboard.h"
 
 #include <X11/Xutil.h>
 
@@ -220,6 +221,7 @@ bool pump(Window* w) {
     while (w->alive && !w->broken && !w->destroyDelivered && XPending(display) > 0) {
         XEvent xe;
         XNextEvent(display, &xe);
+        if (x11::clipboardEvent(w->clipboard, display, xe)) continue;
         if (popupEvent(w, xe) || dialogEvent(w, xe)) continue;
         // While a pop-up is open the editor keeps its exposures and its size, not its input.
         if ((w->popup != nullptr || w->dialog != nullptr) && isInput(xe.type)) continue;

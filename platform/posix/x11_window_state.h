@@ -16,6 +16,9 @@ namespace x11_detail {
 struct Popup;  // x11_popup.cpp
 struct Dialog; // x11_message_box.cpp
 } // namespace x11_detail
+namespace x11 {
+struct Clipboard;
+}
 
 struct Window {
     Display* display = nullptr;
@@ -54,6 +57,8 @@ struct Window {
     x11_detail::Dialog* dialog = nullptr; // the open message box, driven by pump()
     int pumping = 0;                      // pump() is delivering events
     bool freeAfterPump = false;           // destroyed from inside its own pump
+
+    x11::Clipboard* clipboard = nullptr; // the text this window offers as CLIPBOARD, if any
 };
 
 namespace x11_detail {
