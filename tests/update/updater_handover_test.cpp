@@ -8,6 +8,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/update/updater_signing.h"
 #include "update/update_endpoints.h"
+#include "update/update_panel_window.h"
 #include "update/updater_handover.h"
 
 #include <httplib.h>
@@ -317,6 +318,19 @@ TEST_F(UpdaterHandOver, ArgumentsReachTheUpdaterAsTheyAreWithoutAShell) {
     EXPECT_EQ(updaterArguments("", ""), std::vector<std::string>{});
     EXPECT_EQ(updaterArguments("", "/usr/bin/host"),
               (std::vector<std::string>{"--relaunch", "/usr/bin/host"}));
+}
+
+TEST_F(UpdaterHandOver, ThePanelsChoicesStartTheUpdaterOpenThePortalOrNothing) {
+    placeUpdater(home(".vst/" + kName), 'B', Signature::publisher);
+    // Nothing first: the portal opened next is then the only thing the opener was asked for,
+    // and no updater has started.
+    for (const int nothing : {int(choiceNothing), int(choiceNoPanel), 0, 8})
+        carryOutUpdateChoice(nothing, nullptr, installedPath());
+    carryOutUpdateChoice(choiceOpenPortal, nullptr, installedPath());
+    EXPECT_EQ(opened(), std::vector<std::string>{releasePortalUrl()});
+    EXPECT_FALSE(fs::exists(home("record")));
+    carryOutUpdateChoice(choiceRunUpdater, nullptr, installedPath());
+    EXPECT_EQ(record(), expectedStart('B', home("plugins")));
 }
 
 TEST_F(UpdaterHandOver, FetchedIntoThePerUserFolderFromTheReleaseOrTheDefaultLocation) {
