@@ -64,7 +64,8 @@ LRESULT CALLBACK toolProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        return TRUE;
+        // The default handling is what gives the window its title.
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     ToolState* state = stateOf(hwnd);
     switch (message) {

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     // Written next to the record and renamed onto it, so a reader never sees half of it.
     char partial[4096];
     std::snprintf(partial, sizeof partial, "%s.part", record);
-    std::FILE* file = std::fopen(partial, "w");
+    std::FILE* file = std::fopen(partial, "wb");
     if (file == nullptr) return 3;
     std::fprintf(file, "%s\n", TAVREN_TEST_UPDATER_MARK);
     for (int i = 1; i < argc; ++i)
