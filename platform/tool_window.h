@@ -20,7 +20,6 @@ gfx::RectI monitorWorkArea(void* window);
 // outside a sane range is for the caller to pass over; an empty list when none is known.
 std::vector<int> displayDpiSources(void* window);
 
-#ifdef _WIN32
 // What a key or a press in the tool window did.
 struct ToolReply {
     bool close = false;  // the window closes and runToolWindow returns
@@ -42,12 +41,31 @@ struct ToolWindow {
     void* context = nullptr;
 };
 
+#ifdef _WIN32
 // Shows the window centred on owner (an HWND; the work area when it is none) as a topmost tool
 // window and runs its own message loop, which dispatches every message of the thread, so the
 // host's windows keep working underneath, until input closes it, the window is destroyed or the
 // thread is asked to quit (the quit is passed on). The owner is not disabled. False, with
 // nothing shown, when the window cannot be made.
 bool runToolWindow(void* owner, const ToolWindow& tool);
+#else
+// One open tool window on Linux, driven by the pump of the window that opened it.
+struct ToolSession;
+
+// Opens the window centred on the top-level window that holds owner (an X11 window id; the work
+// area when it is none) and returns at once: a top-level window transient for that one, of the
+// dialog type, kept above, without decorations, with the rounded shape. It lives in the owner's
+// pump (pumpToolWindow from effEditIdle), since the host's own user interface only runs when the
+// plug-in returns to it. A press on the band that input answers with drag moves the window
+// through the window manager, or by itself where there is none. Null when it cannot be made.
+ToolSession* openToolWindow(void* owner, const ToolWindow& tool);
+// Handles everything pending; false once the window has closed (input closed it, or its
+// connection ended). Input runs inside this call.
+bool pumpToolWindow(ToolSession* session);
+// Closes the window if still open and frees the session. Null is fine.
+void closeToolWindow(ToolSession* session);
+// The window's X11 id (0 once closed).
+unsigned long toolWindowId(const ToolSession* session);
 #endif
 
 } // namespace tavren::window

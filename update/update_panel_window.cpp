@@ -17,7 +17,6 @@ float panelScale(void* owner, float requested) {
     return panelScaleFor(area.width(), area.height(), requested, dpis);
 }
 
-#ifdef _WIN32
 namespace {
 
 void drawPanel(void* context, gfx::Layer& layer) {
@@ -56,14 +55,7 @@ window::ToolReply panelInput(void* context, const window::Event& event) {
     return reply;
 }
 
-} // namespace
-
-int runUpdatePanel(void* owner, const UpdatePanelState& fields) {
-    UpdatePanelState panel = fields;
-    panel.hover = hoverNothing;
-    panel.result = choiceNothing;
-    panel.done = false;
-    panel.scale = panelScale(owner, 0.0f);
+window::ToolWindow panelWindow(UpdatePanelState& panel) {
     window::ToolWindow tool;
     tool.className = "TavrenUpdatePanelModalCls";
     tool.title = "Tavren Audio Suite Update Control";
@@ -73,8 +65,44 @@ int runUpdatePanel(void* owner, const UpdatePanelState& fields) {
     tool.draw = drawPanel;
     tool.input = panelInput;
     tool.context = &panel;
-    if (!window::runToolWindow(owner, tool)) return choiceNoPanel;
+    return tool;
+}
+
+UpdatePanelState freshPanel(void* owner, const UpdatePanelState& fields) {
+    UpdatePanelState panel = fields;
+    panel.hover = hoverNothing;
+    panel.result = choiceNothing;
+    panel.done = false;
+    panel.scale = panelScale(owner, 0.0f);
+    return panel;
+}
+
+} // namespace
+
+#ifdef _WIN32
+int runUpdatePanel(void* owner, const UpdatePanelState& fields) {
+    UpdatePanelState panel = freshPanel(owner, fields);
+    if (!window::runToolWindow(owner, panelWindow(panel))) return choiceNoPanel;
     return panel.result;
+}
+#else
+UpdatePanelSession::~UpdatePanelSession() {
+    window::closeToolWindow(session_);
+}
+
+bool UpdatePanelSession::open(void* owner, const UpdatePanelState& fields) {
+    window::closeToolWindow(session_);
+    panel_ = freshPanel(owner, fields);
+    session_ = window::openToolWindow(owner, panelWindow(panel_));
+    return session_ != nullptr;
+}
+
+bool UpdatePanelSession::pump() {
+    if (session_ == nullptr) return false;
+    if (window::pumpToolWindow(session_)) return true;
+    window::closeToolWindow(session_);
+    session_ = nullptr;
+    return false;
 }
 #endif
 
