@@ -55,6 +55,7 @@ void EditorWindow::refresh() {
 
 void EditorWindow::idle() {
     if (window_ == nullptr) return;
+    updateFlow_.pump();
     if (!window::pump(window_)) close();
 }
 
