@@ -5,7 +5,7 @@
 
 namespace TavrenUpdateShield {
 
-BadgeClickPass UpdateBadgeFlow::click(TavrenUpdateClient& client, void* window) {
+BadgeClickPass UpdateBadgeFlow::onUpdateBadgeClick(TavrenUpdateClient& client, void* window) {
     BadgeClickPass pass;
     pass.owner = window;
     if (panelOpen()) return pass;

@@ -27,7 +27,7 @@ public:
     // [ui-thread] A click on the badge, owned by window (the editor window; may be null): the
     // check while the client is alive (blocking for its time-outs at most), then the panel with
     // what the check found. A click while the panel is open does nothing.
-    BadgeClickPass click(TavrenUpdateClient& client, void* window);
+    BadgeClickPass onUpdateBadgeClick(TavrenUpdateClient& client, void* window);
     // [ui-thread] From the editor's idle: drives an open panel and, once it is closed, carries
     // out its choice.
     void pump();
