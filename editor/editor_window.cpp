@@ -114,7 +114,10 @@ bool EditorWindow::handleEvent(const window::Event& event) {
     case window::EventKind::keyDown:
         return onKeyDown(event.keyCode);
     case window::EventKind::boxAnswered:
-        answerFeedback(feedbackPress_, event.answer, window_);
+        if (updateFlow_.awaitingAnswer())
+            updateFlow_.answer(event.answer);
+        else
+            answerFeedback(feedbackPress_, event.answer, window_);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 // drawn into an off-screen layer at two scales, probed where the drawing is flat.
 #include "platform/gfx.h"
 #include "update/update_badge.h"
+#include "update/update_badge_click.h"
 #include "update/update_panel.h"
 
 #include <gtest/gtest.h>
@@ -324,5 +325,30 @@ TEST_P(PanelPictures, TextsFollowTheStateAndTheManifest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtScales, PanelPictures, testing::Values(1.0f, 1.5f));
+
+} // namespace
+
+namespace {
+
+TEST(UpdateFallback, TheMessageBoxOffersTheSameThreeChoices) {
+    EXPECT_EQ(TavrenUpdateShield::fallbackMessageText("TavrenGrind", "1.0.0"),
+              "TAVREN AUDIO SUITE // UPDATE CONTROL\n"
+              "\n"
+              "TavrenGrind v1.0.0\n"
+              "\n"
+              "[YES] Launch TavrenUpdater (All 15 Plugins)\n"
+              "[NO] Open Release Portal\n"
+              "[CANCEL] Close");
+    using tavren::window::MessageChoice;
+    struct Case {
+        MessageChoice answer;
+        int choice;
+    };
+    for (const Case c : {Case{MessageChoice::yes, 6}, Case{MessageChoice::no, 7},
+                         Case{MessageChoice::cancel, 2}, Case{MessageChoice::pending, 2}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        EXPECT_EQ(TavrenUpdateShield::choiceForAnswer(c.answer), c.choice);
+    }
+}
 
 } // namespace
