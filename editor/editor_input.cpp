@@ -96,7 +96,7 @@ bool EditorWindow::onHeaderClick(int x, int y) {
         break;
     }
     if (layout::updateBadgeRect.contains(fx, fy)) {
-        TavrenUpdateShield::onUpdateBadgeClick(owner_.updateClient, handle());
+        updateFlow_.onUpdateBadgeClick(owner_.updateClient, window_);
         refresh();
         return true;
     }

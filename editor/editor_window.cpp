@@ -89,6 +89,7 @@ void EditorWindow::refresh() {
 
 void EditorWindow::idle() {
     if (window_ == nullptr) return;
+    updateFlow_.pump();
     const std::uint64_t pumped = windowsOpened_;
     // A window closed during its pump was freed there; only the one still open here is ours.
     if (!window::pump(window_) && pumped == windowsOpened_ && !closePending_) closeNow();
@@ -138,8 +139,12 @@ bool EditorWindow::handleEvent(const window::Event& event) {
         onProgramChosen(event.choice);
         return true;
     case window::EventKind::messageBoxClosed:
-        // FEEDBACK is the editor's only question.
-        answerFeedback(feedbackPress_, event.choice == window::answerYes, window_);
+        // One question at a time: the badge's, when the update panel could not open, or
+        // FEEDBACK's.
+        if (updateFlow_.awaitingAnswer())
+            updateFlow_.answer(event.choice);
+        else
+            answerFeedback(feedbackPress_, event.choice == window::answerYes, window_);
         return true;
     case window::EventKind::mouseMove:
         onMouseMove(x, y, event.shift);

@@ -1,6 +1,7 @@
 #include "update/update_endpoints.h"
 
 #include "platform/paths.h"
+#include "platform/trust.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,11 @@ std::string defaultOrigin(const std::string& host) {
     }
 #endif
     return "https://" + host;
+}
+
+std::string defaultUpdaterUrl() {
+    return defaultOrigin(rawFileHost()) + kDefaultUpdaterFolder +
+           tavren::platform::kUpdaterFileName;
 }
 
 std::string releasePortalUrl() {
