@@ -4,8 +4,6 @@
 #include "editor/editor_layout.h"
 #include "editor/editor_window.h"
 #include "editor/palette.h"
-#include "plugin/host_requests.h"
-#include "plugin/plugin_instance.h"
 
 namespace tavren {
 
@@ -19,7 +17,7 @@ constexpr float kTextLeft = 24.0f;
 constexpr float kMenuFontSize = 9.0f;
 
 struct MenuPicture {
-    const PluginInstance* instance;
+    const EditorHost* host;
 };
 
 void drawCheckMark(gfx::DrawContext& dc, float x, float y, gfx::Argb colour) {
@@ -30,7 +28,7 @@ void drawCheckMark(gfx::DrawContext& dc, float x, float y, gfx::Argb colour) {
 
 void drawMenu(void* context, gfx::Layer& layer, int hoverItem) {
     const auto& picture = *static_cast<const MenuPicture*>(context);
-    const PluginInstance& instance = *picture.instance;
+    const EditorHost& host = *picture.host;
     gfx::DrawContext dc(layer);
     if (!dc.valid()) return;
     const auto width = static_cast<float>(layer.width());
@@ -40,16 +38,17 @@ void drawMenu(void* context, gfx::Layer& layer, int hoverItem) {
                   gfx::Pen::solid(palette::insetOutline, 1.0f));
     const FontRecord regular = createFont("Segoe UI", kMenuFontSize, fontRegular);
     const FontRecord bold = createFont("Segoe UI", kMenuFontSize, fontBold);
-    for (int i = 0; i < instance.programCount(); ++i) {
+    const int current = host.currentProgram();
+    for (int i = 0; i < host.programCount(); ++i) {
         const float top = static_cast<float>(kMenuPadding + i * kRowHeight);
-        const bool current = i == instance.currentProgram;
+        const bool isCurrent = i == current;
         if (i == hoverItem)
             dc.fillRect({1.0f, top, width - 2.0f, static_cast<float>(kRowHeight)},
                         gfx::Brush::solid(0xFF1C3A52));
-        if (current) drawCheckMark(dc, 8.0f, top + 4.5f, palette::amberBright);
-        const std::string& name = instance.programs[static_cast<std::size_t>(i)].name;
-        drawTextInRect(dc, gfx::widenBytes(name), current ? bold.font : regular.font,
-                       current ? palette::amberBright : 0xFFE0EAF6,
+        if (isCurrent) drawCheckMark(dc, 8.0f, top + 4.5f, palette::amberBright);
+        drawTextInRect(dc, gfx::widenBytes(host.programName(i)),
+                       isCurrent ? bold.font : regular.font,
+                       isCurrent ? palette::amberBright : 0xFFE0EAF6,
                        {kTextLeft, top, width - kTextLeft - 6.0f, static_cast<float>(kRowHeight)},
                        gfx::Align::nearEdge);
     }
@@ -58,9 +57,9 @@ void drawMenu(void* context, gfx::Layer& layer, int hoverItem) {
 } // namespace
 
 void EditorWindow::showProgramMenu() {
-    const int n = owner_.programCount();
+    const int n = host_.programCount();
     if (!window::alive(window_) || n < 1) return;
-    MenuPicture picture{&owner_};
+    MenuPicture picture{&host_};
     window::PopupMenu menu;
     menu.x = static_cast<int>(static_cast<float>(layout::presetNameRect.left) * state.uiScale);
     menu.y = static_cast<int>(static_cast<float>(layout::presetNameRect.bottom + kAnchorGap) *
@@ -73,11 +72,10 @@ void EditorWindow::showProgramMenu() {
     menu.context = &picture;
     const int chosen = window::trackPopupMenu(window_, menu);
     if (chosen < 0 || chosen >= n) return;
-    owner_.setProgram(chosen);
+    host_.setProgram(chosen);
     // Unlike the program arrows, a choice here tells the host every value it loaded.
-    for (int i = 0; i < kParamCount; ++i)
-        requestAutomate(owner_.hostCallback, owner_.effect, i, loadParam(owner_.params, i));
-    owner_.storeSession();
+    host_.announceParameters();
+    host_.storeSession();
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "feedback/state_json.h"
 #include "platform/paths.h"
+#include "product/product_names.h"
 
 #include <ctime>
 #include <fstream>
@@ -33,14 +34,14 @@ std::string feedbackFolder() {
         return platform::joinPath(workspace, "feedback_inbox");
     const std::string roaming = platform::shellRoamingFolder();
     if (roaming.empty()) return {};
-    return platform::joinPath(platform::joinPath(roaming, "TavrenAudio"), "Feedback");
+    return platform::joinPath(platform::joinPath(roaming, product::kVendorFolder), "Feedback");
 }
 
 std::string shieldLogTail() {
     const std::string roaming = platform::roamingFolder();
     if (roaming.empty()) return "None";
     const std::string path = platform::joinPath(
-        platform::joinPath(platform::joinPath(roaming, "TavrenAudio"), "CrashReports"),
+        platform::joinPath(platform::joinPath(roaming, product::kVendorFolder), "CrashReports"),
         "host_shield_log.txt");
     std::ifstream in(path, std::ios::binary);
     if (!in) return "None (Zero Faults)";
@@ -59,7 +60,7 @@ std::string captureFeedback(void* /*owner*/, const FeedbackReporter& reporter,
     const std::string folder = feedbackFolder();
     if (folder.empty()) return {};
     const std::string roaming = platform::shellRoamingFolder();
-    if (!roaming.empty()) platform::createFolder(platform::joinPath(roaming, "TavrenAudio"));
+    if (!roaming.empty()) platform::createFolder(platform::joinPath(roaming, product::kVendorFolder));
     platform::createFolder(folder);
     const std::string reports = platform::joinPath(folder, "reports");
     platform::createFolder(reports);

@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_instance.h"
+#include "product/product_names.h"
+#include "product/version.h"
 
 #include <cstring>
 
@@ -93,20 +95,20 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         blockSize = static_cast<std::int32_t>(value);
         return 1;
     case vst::effMainsChanged:
-        if (value == 0) engine.reset();
+        if (value == 0) engine_.reset();
         return 1;
     case vst::effEditGetRect:
-        if (ptr != nullptr) *static_cast<vst::ERect**>(ptr) = &editorRect;
+        if (ptr != nullptr) *static_cast<vst::ERect**>(ptr) = &editorRect_;
         return 1;
     case vst::effEditOpen:
-        return editor.open(ptr) ? 1 : 0;
+        return editor_.open(ptr) ? 1 : 0;
     case vst::effEditClose:
-        editor.close();
+        editor_.close();
         return 1;
     case vst::effEditKey:
         return 1;
     case vst::effEditIdle:
-        editor.idle();
+        editor_.idle();
         return 1;
     case vst::effGetChunk:
         if (ptr == nullptr) return 0;
@@ -119,7 +121,7 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         refreshEditor();
         return 1;
     case vst::effProcessEvents:
-        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) engine.requestMidiDive();
+        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) engine_.requestMidiDive();
         return 1;
     case vst::effGetProgramNameIndexed:
         if (text != nullptr && index >= 0 && index < programCount())
@@ -134,25 +136,22 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         return vst::kPlugCategEffect;
     case vst::effGetEffectName:
         if (text == nullptr) return 0;
-        copyBounded(text, kEffectName, vst::kMaxEffectNameLen);
+        copyBounded(text, product::kName, vst::kMaxEffectNameLen);
         return 1;
     case vst::effGetVendorString:
         if (text == nullptr) return 0;
-        copyBounded(text, kVendorName, vst::kMaxVendorStrLen);
+        copyBounded(text, product::kVendor, vst::kMaxVendorStrLen);
         return 1;
     case vst::effGetProductString:
         if (text == nullptr) return 0;
-        copyBounded(text, kProductName, vst::kMaxProductStrLen);
+        copyBounded(text, product::kName, vst::kMaxProductStrLen);
         return 1;
     case vst::effGetVendorVersion:
-        return kVersion;
+        return product::kVendorVersion;
     case vst::effCanDo:
         return text != nullptr && canDo(text) ? 1 : 0;
     case vst::effEditKeyDown:
-        return applyEntryResult(editor.handle(), editor.valueEntry.keyHost(
-                                                     index, value, platform::tickMilliseconds()))
-                   ? 1
-                   : 0;
+        return editor_.keyFromHost(index, value, platform::tickMilliseconds()) ? 1 : 0;
     default:
         return 0;
     }

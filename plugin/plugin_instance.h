@@ -3,6 +3,7 @@
 
 #include "dsp/params.h"
 #include "dsp/signal_engine.h"
+#include "editor/editor_host.h"
 #include "editor/editor_window.h"
 #include "plugin/programs.h"
 #include "update/update_client.h"
@@ -15,16 +16,26 @@
 
 namespace tavren {
 
+class PluginInstance;
+
+// The editor's host interface in this build reaches the instance directly.
+struct EditorHost::Binding {
+    PluginInstance& instance;
+};
+
+// [audio-thread writes, ui-thread reads] Whether the audio has been quiet long enough for the
+// editor to stop animating.
+struct AudioActivity {
+    std::atomic<std::int32_t> silentBlockCount{0};
+    std::atomic<bool> idle{true};
+};
+
 class PluginInstance {
 public:
     static constexpr int kNumInputs = 2;
     static constexpr int kNumOutputs = 2;
     static constexpr std::int32_t kUniqueId = vst::fourCharCode('T', 'v', 'G', 'r');
-    static constexpr std::int32_t kVersion = 1000;
     static constexpr int kSilentBlocksBeforeIdle = 40;
-    static constexpr const char* kEffectName = "TavrenGrind";
-    static constexpr const char* kVendorName = "Tavren Audio LLC";
-    static constexpr const char* kProductName = "TavrenGrind";
 
     explicit PluginInstance(vst::HostCallback host);
     ~PluginInstance();
@@ -41,26 +52,61 @@ public:
     // [any thread] The host's parameter path: store only.
     void setParameter(std::int32_t index, float value);
     float getParameter(std::int32_t index) const;
+    const ParamValues& parameters() const { return params; }
 
     // [ui-thread] Parameter changes made by the editor, with notice to the host.
     void setParameterFromEditor(int index, float value);
-    bool setParameterFromText(int index, float v);
+    // A value typed in display units: converted, set as from the editor, and kept in the crash
+    // vault. False when the parameter takes no typed value.
+    bool setTypedValue(int index, float valueInDisplayUnits);
     float parameterDefault(int index) const;
-    bool applyEntryResult(void* editorHandle, EntryResult code);
+    // Tells the host every parameter's current value, in index order.
+    void announceParameters();
 
     // [ui-thread] Programs.
     void setProgram(int index);
     int programCount() const { return static_cast<int>(programs.size()); }
+    int currentProgramIndex() const { return currentProgram; }
+    // Empty outside 0..programCount()-1.
+    std::string programName(int index) const;
 
-    // [ui-thread] State.
+    // [ui-thread] State, and the crash vault that keeps it across a host's crash.
     std::string buildChunk() const;
     bool applyChunk(const char* bytes, std::size_t count);
     void storeSession();
+    bool sessionAvailable() const { return sessionAvailable_; }
+    // RECOVER: the state the crash vault kept, applied; false when there is none.
+    bool recoverSession();
 
     // [ui-thread] Takes the host's sample rate; resets the audio state.
     void setSampleRate(float rate);
+    float sampleRate() const { return sampleRate_; }
+
+    // The host shield's pass-through: tripped after a fault in the audio path, cleared by
+    // RESET ENGINE.
+    bool shieldTripped() const { return shieldBypass.load(std::memory_order_relaxed); }
+    void tripShield() { shieldBypass.store(true, std::memory_order_relaxed); }
+    void resetEngine() { shieldBypass.store(false, std::memory_order_relaxed); }
+
+    SignalEngine& engine() { return engine_; }
+    const SignalEngine& engine() const { return engine_; }
+    AudioActivity& activity() { return activity_; }
+    const AudioActivity& activity() const { return activity_; }
+    EditorWindow& editor() { return editor_; }
+    EditorHost& editorHost() { return editorHost_; }
+    const EditorHost& editorHost() const { return editorHost_; }
+    TavrenUpdateShield::TavrenUpdateClient& updateClient() { return updateClient_; }
+
+    // [ui-thread] The editor's frame as the host knows it (effEditGetRect), and a new size for
+    // it, which the host is asked to follow.
+    const vst::ERect& editorRect() const { return editorRect_; }
+    void requestEditorSize(int width, int height);
 
     vst::AEffect* record() const { return effect; }
+
+private:
+    void refreshEditor();
+    void updateIdle();
 
     vst::HostCallback hostCallback = nullptr;
     vst::AEffect* effect = nullptr;
@@ -68,22 +114,17 @@ public:
     std::vector<ProgramRecord> programs;
     int currentProgram = 0;
     std::string chunkText;
-    SignalEngine engine;
-    float sampleRate = 44100.0f;
+    SignalEngine engine_;
+    float sampleRate_ = 44100.0f;
     std::int32_t blockSize = 512;
-    std::atomic<std::int32_t> silentBlockCount{0}; // [audio-thread writes, editor reads]
-    std::atomic<bool> idle{true};                  // [audio-thread writes, editor reads]
-    vst::ERect editorRect{0, 0, 680, 1140};
-    EditorWindow editor;
-    TavrenUpdateShield::TavrenUpdateClient updateClient;
-    std::string pluginName;
-    std::string pluginVersion;
+    AudioActivity activity_;
+    vst::ERect editorRect_{0, 0, 680, 1140};
+    EditorHost::Binding editorBinding_{*this};
+    EditorHost editorHost_{editorBinding_};
+    EditorWindow editor_{editorHost_};
+    TavrenUpdateShield::TavrenUpdateClient updateClient_;
     std::atomic<bool> shieldBypass{false}; // [audio-thread sets, ui-thread clears]
-    bool sessionAvailable = false;
-
-private:
-    void refreshEditor();
-    void updateIdle();
+    bool sessionAvailable_ = false;
 };
 
 } // namespace tavren

@@ -120,17 +120,17 @@ TAVREN_TEST_EXPORT void tavrenTestArmFault(int site, int kind, int count) {
 // What the editor's RESET ENGINE control does: clears the bypass and nothing else.
 TAVREN_TEST_EXPORT void tavrenTestResetEngine(vst::AEffect* effect) {
     if (auto* instance = tavren::shield::instanceOf(effect))
-        instance->shieldBypass.store(false, std::memory_order_relaxed);
+        instance->resetEngine();
 }
 
 TAVREN_TEST_EXPORT int tavrenTestShieldBypass(vst::AEffect* effect) {
     auto* instance = tavren::shield::instanceOf(effect);
-    return instance != nullptr && instance->shieldBypass.load(std::memory_order_relaxed) ? 1 : 0;
+    return instance != nullptr && instance->shieldTripped() ? 1 : 0;
 }
 
 TAVREN_TEST_EXPORT int tavrenTestSessionAvailable(vst::AEffect* effect) {
     auto* instance = tavren::shield::instanceOf(effect);
-    return instance != nullptr && instance->sessionAvailable ? 1 : 0;
+    return instance != nullptr && instance->sessionAvailable() ? 1 : 0;
 }
 
 // What every editor edit ends with.

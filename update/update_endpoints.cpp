@@ -1,6 +1,7 @@
 #include "update/update_endpoints.h"
 
 #include "platform/paths.h"
+#include "product/product_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,7 +61,7 @@ std::string userFile(const char* name) {
     using namespace tavren::platform;
     const std::string roaming = shellRoamingFolder();
     if (roaming.empty()) return {};
-    return joinPath(joinPath(roaming, "TavrenAudio"), name);
+    return joinPath(joinPath(roaming, tavren::product::kVendorFolder), name);
 }
 
 std::string workspaceFile(const char* relative) {

@@ -1,5 +1,6 @@
 // The drawing kit's pieces that a frame is made of: the knob image cache, the arcs, the
 // read-out texts, and the shapes drawn on a bare layer.
+#include "dsp/param_curves.h"
 #include "editor/draw_kit.h"
 #include "editor/header_view.h"
 #include "editor/knob_image.h"
@@ -131,18 +132,18 @@ TEST(LiveViewGeometry, ScopeAndCurveFollowTheirFormulas) {
     EXPECT_FLOAT_EQ(scopeY(3.0f), 141.0f - 1.1f * 44.0f);
     EXPECT_FLOAT_EQ(scopeY(-3.0f), 141.0f + 1.1f * 44.0f);
     EXPECT_FLOAT_EQ(scopeY(0.5f), 119.0f);
-    EXPECT_NEAR(diveCurveExponent(0.0f), 0.45f, 1e-6f);
-    EXPECT_NEAR(diveCurveExponent(1.0f), 2.4f, 1e-5f);
+    EXPECT_NEAR(curves::diveCurveExponent(0.0f), 0.45f, 1e-6f);
+    EXPECT_NEAR(curves::diveCurveExponent(1.0f), 2.4f, 1e-5f);
 }
 
 TEST(ProgramButton, ShowsTheCurrentProgramOrInitClean) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
     instance->setProgram(3);
-    EXPECT_EQ(programButtonText(*instance), instance->programs[3].name + "  v");
-    instance->currentProgram = 30;
-    EXPECT_EQ(programButtonText(*instance), "Init Clean  v");
-    instance->currentProgram = -1;
-    EXPECT_EQ(programButtonText(*instance), "Init Clean  v");
+    const EditorHost& host = instance->editorHost();
+    EXPECT_EQ(programButtonText(host.programName(host.currentProgram())),
+              instance->programName(3) + "  v");
+    EXPECT_EQ(programButtonText(host.programName(30)), "Init Clean  v");
+    EXPECT_EQ(programButtonText(host.programName(-1)), "Init Clean  v");
 }
 
 // The kit's shapes on a bare layer.
