@@ -10,7 +10,8 @@ namespace tavren::shield {
 // Empty when the system names no per-user folder.
 std::string vaultSessionPath(const std::string& productName);
 
-// Replaces the saved session with text; false when there is nothing to write or no file.
+// Replaces the saved session with text; false when there is nothing to write, no file, or the
+// bytes did not all reach it.
 bool writeSession(const std::string& productName, const std::string& text);
 
 // The whole saved session, or empty text when there is none.

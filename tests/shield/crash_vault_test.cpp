@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 using tavren::test::ConfigHome;
@@ -40,6 +45,27 @@ TEST_F(CrashVaultTest, WriteReplacesAndReadGivesBackExactlyTheText) {
     EXPECT_EQ(readFile(sessionFile()), shorter);
     EXPECT_EQ(readSession("TavrenGrind"), shorter);
 }
+
+#ifndef _WIN32
+// A disk that takes the file but not its bytes (full, or over a quota): the process's file size
+// limit makes every write past a few bytes fail the same way.
+TEST_F(CrashVaultTest, AWriteWhoseBytesDoNotReachTheDiskFails) {
+    ASSERT_FALSE(vaultSessionPath("TavrenGrind").empty());
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousSignal{};
+    sigaction(SIGXFSZ, &ignore, &previousSignal);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = writeSession("TavrenGrind", std::string(4096, '7'));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    sigaction(SIGXFSZ, &previousSignal, nullptr);
+    EXPECT_FALSE(written);
+}
+#endif
 
 TEST_F(CrashVaultTest, NothingToWriteWritesNothing) {
     EXPECT_FALSE(writeSession("TavrenGrind", ""));
