@@ -2,8 +2,8 @@
 // rides down it as the dive deepens.
 #include "dsp/param_curves.h"
 #include "dsp/params.h"
-#include "editor/editor_host.h"
 #include "editor/draw_kit.h"
+#include "editor/editor_host.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_state.h"
 #include "editor/palette.h"

@@ -1,9 +1,9 @@
 #include "editor/header_view.h"
 
 #include "editor/draw_kit.h"
+#include "editor/editor_host.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_state.h"
-#include "editor/editor_host.h"
 #include "update/update_badge.h"
 
 namespace tavren {
@@ -26,8 +26,9 @@ std::string programButtonText(const std::string& programName) {
 
 void drawHeaderControls(gfx::DrawContext& dc, const EditorHost& host, const EditorState& state) {
     headerButton(dc, layout::presetPrevRect, "<", false, false, false, 9.5f);
-    headerButton(dc, layout::presetNameRect, programButtonText(host.programName(host.currentProgram())),
-                 false, false, false, 10.0f);
+    headerButton(dc, layout::presetNameRect,
+                 programButtonText(host.programName(host.currentProgram())), false, false, false,
+                 10.0f);
     headerButton(dc, layout::presetNextRect, ">", false, false, false, 9.5f);
     headerButton(dc, layout::recoverRect, "RECOVER", host.sessionAvailable(), true,
                  state.hoverRecover, 8.5f);

@@ -56,8 +56,7 @@ void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float 
 void drawKnobBases(gfx::DrawContext& dc, EditorState& state);
 // Every knob of the table in order (its face, after its base when withBases), each followed by
 // its entry box when armed.
-void drawKnobs(gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
-               bool withBases);
+void drawKnobs(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, bool withBases);
 
 // One row of the knob table: its face (after its base when withBase), then its entry box when
 // armed; and the value text it shows.

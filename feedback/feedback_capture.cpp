@@ -60,7 +60,8 @@ std::string captureFeedback(void* /*owner*/, const FeedbackReporter& reporter,
     const std::string folder = feedbackFolder();
     if (folder.empty()) return {};
     const std::string roaming = platform::shellRoamingFolder();
-    if (!roaming.empty()) platform::createFolder(platform::joinPath(roaming, product::kVendorFolder));
+    if (!roaming.empty())
+        platform::createFolder(platform::joinPath(roaming, product::kVendorFolder));
     platform::createFolder(folder);
     const std::string reports = platform::joinPath(folder, "reports");
     platform::createFolder(reports);

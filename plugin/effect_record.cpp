@@ -3,8 +3,8 @@
 #include "plugin/effect_record.h"
 #include "plugin/pass_through.h"
 #include "plugin/plugin_instance.h"
-#include "shield/fault_hook.h"
 #include "product/version.h"
+#include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
 
 #include <atomic>

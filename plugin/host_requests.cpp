@@ -13,7 +13,8 @@ double requestTempo(vst::HostCallback host, vst::AEffect* effect) {
     const vst::intptr answer =
         host(effect, vst::audioMasterGetTime, 0, vst::kVstTempoValid, nullptr, 0.0f);
     const auto* time = reinterpret_cast<const vst::VstTimeInfo*>(answer);
-    if (time == nullptr || (time->flags & vst::kVstTempoValid) == 0) return product::kDefaultTempoBpm;
+    if (time == nullptr || (time->flags & vst::kVstTempoValid) == 0)
+        return product::kDefaultTempoBpm;
     if (!product::tempoAccepted(time->tempo)) return product::kDefaultTempoBpm;
     return time->tempo;
 }

@@ -8,7 +8,8 @@ namespace tavren {
 // [ui-thread] Tells the host that the editor changed a parameter.
 void requestAutomate(vst::HostCallback host, vst::AEffect* effect, int index, float value);
 
-// [audio-thread] The host's tempo when it reports a valid one within the accepted range (product/host_limits.h), else the default.
+// [audio-thread] The host's tempo when it reports a valid one within the accepted range
+// (product/host_limits.h), else the default.
 double requestTempo(vst::HostCallback host, vst::AEffect* effect);
 
 // [ui-thread] Asks the host to resize the editor's frame.

@@ -119,8 +119,7 @@ TAVREN_TEST_EXPORT void tavrenTestArmFault(int site, int kind, int count) {
 
 // What the editor's RESET ENGINE control does: clears the bypass and nothing else.
 TAVREN_TEST_EXPORT void tavrenTestResetEngine(vst::AEffect* effect) {
-    if (auto* instance = tavren::shield::instanceOf(effect))
-        instance->resetEngine();
+    if (auto* instance = tavren::shield::instanceOf(effect)) instance->resetEngine();
 }
 
 TAVREN_TEST_EXPORT int tavrenTestShieldBypass(vst::AEffect* effect) {

@@ -88,7 +88,8 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
     };
     const Case cases[] = {
         {"audio running", [](PluginInstance& p, bool on) { p.activity().idle.store(!on); }},
-        {"knob dragged", [](PluginInstance& p, bool on) { p.editor().state.dragKnob = on ? 3 : -1; }},
+        {"knob dragged",
+         [](PluginInstance& p, bool on) { p.editor().state.dragKnob = on ? 3 : -1; }},
         {"dive held", [](PluginInstance& p, bool on) { p.editor().state.diveHeld = on; }},
         {"dive shown",
          [](PluginInstance& p, bool on) {

@@ -48,7 +48,8 @@ TEST(EditorSnapshot, AnUnwritablePathFails) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
     EditorState state;
     test::TempFolder folder;
-    EXPECT_FALSE(writeEditorSnapshot(instance->editorHost(), state, 1.0f, folder.file("missing/editor.png")));
+    EXPECT_FALSE(writeEditorSnapshot(instance->editorHost(), state, 1.0f,
+                                     folder.file("missing/editor.png")));
 }
 
 #ifdef TAVREN_SNAPSHOT_TOOL

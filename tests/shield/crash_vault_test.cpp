@@ -51,9 +51,9 @@ TEST_F(CrashVaultTest, WriteReplacesAndReadGivesBackExactlyTheText) {
 // limit makes every write past a few bytes fail the same way.
 TEST_F(CrashVaultTest, AWriteWhoseBytesDoNotReachTheDiskFails) {
     ASSERT_FALSE(vaultSessionPath("TavrenGrind").empty());
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction previousSignal{};
+    struct sigaction previousSignal {};
     sigaction(SIGXFSZ, &ignore, &previousSignal);
     rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);

@@ -98,7 +98,8 @@ TEST_F(InstanceTest, TypedValuesCommitInDisplayUnits) {
         EXPECT_EQ(vaultText(), instance->buildChunk()) << "a commit writes the crash vault";
         EXPECT_TRUE(instance->sessionAvailable());
         EXPECT_TRUE(instance->editor().state.valueEntry.text.empty());
-        EXPECT_TRUE(instance->editor().state.valueEntry.armed()) << "the knob stays armed after a commit";
+        EXPECT_TRUE(instance->editor().state.valueEntry.armed())
+            << "the knob stays armed after a commit";
     }
 }
 

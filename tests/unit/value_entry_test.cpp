@@ -165,9 +165,9 @@ TEST(ValueEntry, TheValueIsTheTypedNumberInEveryLocale) {
         std::optional<float> value;
     };
     const Case cases[] = {
-        {"2.5", 2.5f},  {"-12.5", -12.5f}, {"+3", 3.0f},     {"0.", 0.0f},
-        {"-0.", -0.0f}, {"6800", 6800.0f}, {"", std::nullopt}, {"-", std::nullopt},
-        {"+", std::nullopt},
+        {"2.5", 2.5f},      {"-12.5", -12.5f},   {"+3", 3.0f},
+        {"0.", 0.0f},       {"-0.", -0.0f},      {"6800", 6800.0f},
+        {"", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
     };
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
