@@ -36,9 +36,10 @@ public:
     std::string parameterText(int index) const;
     float parameterDefault(int index) const;
 
-    // An edit of one parameter by the producer. setEdit stores the value and tells the host
-    // (its automation follows); endEdit closes the gesture, and the crash vault keeps the
-    // state it left.
+    // An edit of one parameter by the producer. beginEdit and endEdit bracket a gesture (a
+    // drag, a wheel step, a reset, a mode click); setEdit stores each value and tells the host,
+    // so its automation follows; endEdit has the crash vault keep the state the gesture left.
+    // The Bypass switch and the SLAM DIVE pad set their parameter with setEdit alone.
     void beginEdit(int index);
     void setEdit(int index, float value);
     void endEdit(int index);

@@ -134,7 +134,6 @@ bool EditorWindow::onHeaderClick(int x, int y) {
     }
     if (layout::diveRect.contains(fx, fy)) {
         state.diveHeld = true;
-        host_.beginEdit(DiveTrg);
         host_.setEdit(DiveTrg, 1.0f);
         host_.requestDive();
         window::captureMouse(window_);
