@@ -119,11 +119,8 @@ bool cairo_detail::setSource(cairo_t* cr, const Brush& brush) {
         cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
         // The pattern matrix maps user space onto the unit circle of the gradient.
         cairo_matrix_t m;
-        const double cx = static_cast<double>(e.x) + static_cast<double>(e.width) / 2.0;
-        const double cy = static_cast<double>(e.y) + static_cast<double>(e.height) / 2.0;
-        cairo_matrix_init_scale(&m, 2.0 / static_cast<double>(e.width),
-                                2.0 / static_cast<double>(e.height));
-        cairo_matrix_translate(&m, -cx, -cy);
+        cairo_matrix_init_scale(&m, 2.0 / e.width, 2.0 / e.height);
+        cairo_matrix_translate(&m, -(e.x + e.width / 2.0), -(e.y + e.height / 2.0));
         cairo_pattern_set_matrix(p, &m);
         cairo_set_source(cr, p);
         cairo_pattern_destroy(p);
@@ -270,8 +267,7 @@ void DrawContext::drawImage(const Layer& image, RectF dest, Filter filter) {
     cairo_t* cr = cairoOf(context_);
     cairo_save(cr);
     cairo_translate(cr, dest.x, dest.y);
-    cairo_scale(cr, dest.width / static_cast<float>(image.width()),
-                dest.height / static_cast<float>(image.height()));
+    cairo_scale(cr, dest.width / image.width(), dest.height / image.height());
     cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(image.native()), 0, 0);
     cairo_pattern_t* p = cairo_get_source(cr);
     // Padding keeps the outermost pixels from fading against nothing as the filter reaches

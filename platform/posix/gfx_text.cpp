@@ -250,11 +250,8 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
     }
     PangoLayout* layout = layoutCache().layout(cr, std::move(key));
     const SizeF size = logicalSize(layout);
-    const double x = boxed ? static_cast<double>(r.x)
-                           : static_cast<double>(r.x) + static_cast<double>(r.width - size.width) *
-                                                            alignFactor(format.horizontal);
-    const double y = static_cast<double>(r.y) +
-                     static_cast<double>(r.height - size.height) * alignFactor(format.vertical);
+    const double x = boxed ? r.x : r.x + (r.width - size.width) * alignFactor(format.horizontal);
+    const double y = r.y + (r.height - size.height) * alignFactor(format.vertical);
     if (r.width > 0 && r.height > 0) {
         cairo_new_path(cr);
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
