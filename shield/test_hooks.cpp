@@ -222,9 +222,9 @@ TAVREN_TEST_EXPORT int tavrenTestReleaseUrl(char* buffer, int size) {
 }
 
 TAVREN_TEST_EXPORT int tavrenTestFallbackInstalledPath(char* buffer, int size) {
-    return copyOut(TavrenUpdateShield::TavrenUpdateClient::fallbackInstalledPath(
-                       tavren::product::kName),
-                   buffer, size);
+    return copyOut(
+        TavrenUpdateShield::TavrenUpdateClient::fallbackInstalledPath(tavren::product::kName),
+        buffer, size);
 }
 
 // The HTTP service as the client uses it: 1 for success, 0 for failure.
