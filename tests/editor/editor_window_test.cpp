@@ -118,7 +118,8 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-        const auto paints = static_cast<long long>(instance->editor().paintsHandled() - paintsBefore);
+        const auto paints =
+            static_cast<long long>(instance->editor().paintsHandled() - paintsBefore);
         EXPECT_LE(paints, ms / 25 + 1) << "never faster than the 25 ms timer";
         // How many depends on how fast this machine paints (a sanitizer build under load can
         // take longer than a tick per frame), so only a few are required.
@@ -131,7 +132,8 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
         const std::uint64_t paintsActive = instance->editor().paintsHandled();
         c.set(*instance, false);
         idleFor(200ms);
-        EXPECT_EQ(instance->editor().paintsHandled() - paintsActive, 1u) << "exactly one final frame";
+        EXPECT_EQ(instance->editor().paintsHandled() - paintsActive, 1u)
+            << "exactly one final frame";
         EXPECT_FALSE(instance->editor().state.animating);
         x->drawnArea();
         idleFor(100ms);
@@ -183,17 +185,17 @@ TEST_F(EditorInInstanceTest, AKnobDragCopiesOnlyWhatDependsOnTheKnob) {
 TEST_F(EditorInInstanceTest, AHiddenEditorPaintsNothing) {
     ASSERT_TRUE(open());
     ASSERT_EQ(firstFrames(), 1);
-    instance->idle.store(false);
+    instance->activity().idle.store(false);
     x->showParent(false);
     idleFor(60ms);
     const std::uint64_t composed = instance->editor().framesComposed();
     const std::uint64_t paints = instance->editor().paintsHandled();
-    instance->params[Drive].store(0.9f);
+    instance->setParameter(Drive, 0.9f);
     idleFor(200ms);
     EXPECT_TRUE(instance->editor().state.animating) << "the timer still runs";
     EXPECT_EQ(instance->editor().paintsHandled(), paints);
     EXPECT_EQ(instance->editor().framesComposed(), composed);
-    instance->idle.store(true);
+    instance->activity().idle.store(true);
 
     x->showParent(true);
     x->drawnArea();

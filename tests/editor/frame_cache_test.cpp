@@ -208,9 +208,7 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
         return [row, value](PluginInstance& p, EditorState& s) {
             s.hoverKnob = row;
             s.dragKnob = row;
-            p.params[static_cast<std::size_t>(
-                         layout::knobTable[static_cast<std::size_t>(row)].param)]
-                .store(value);
+            p.setParameter(layout::knobTable[static_cast<std::size_t>(row)].param, value);
         };
     };
     const Step steps[] = {
@@ -231,24 +229,22 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
              s.hoverKnob = -1;
          }},
         {"value entry under the overlay's place",
-         [](PluginInstance& p, EditorState&) {
-             p.editor().state.valueEntry.arm(Jitter);
-             p.editor().state.valueEntry.keyChar('7', 0);
+         [](PluginInstance&, EditorState& s) {
+             s.valueEntry.arm(Jitter);
+             s.valueEntry.keyChar('7', 0);
          }},
-        {"shield overlay shows",
-         [](PluginInstance& p, EditorState&) { p.tripShield(); }},
+        {"shield overlay shows", [](PluginInstance& p, EditorState&) { p.tripShield(); }},
         {"a knob under the overlay moves",
          [](PluginInstance& p, EditorState&) { p.setParameter(AAlias, 0.77f); }},
-        {"shield overlay hides",
-         [](PluginInstance& p, EditorState&) { p.shieldBypass.store(false); }},
+        {"shield overlay hides", [](PluginInstance& p, EditorState&) { p.resetEngine(); }},
         {"entry box on DRY / WET reaching over SUB KEEP",
-         [](PluginInstance& p, EditorState&) {
-             p.editor().state.valueEntry.arm(Mix);
-             p.editor().state.valueEntry.keyChar('9', 0);
+         [](PluginInstance&, EditorState& s) {
+             s.valueEntry.arm(Mix);
+             s.valueEntry.keyChar('9', 0);
          }},
         {"SUB KEEP moves under the neighbour's entry box",
          [](PluginInstance& p, EditorState&) { p.setParameter(SubKeep, 0.15f); }},
-        {"entry disarmed", [](PluginInstance& p, EditorState&) { p.editor().state.valueEntry.disarm(); }},
+        {"entry disarmed", [](PluginInstance&, EditorState& s) { s.valueEntry.disarm(); }},
         {"dive held, the ball leaves",
          [](PluginInstance& p, EditorState& s) {
              s.diveHeld = true;
@@ -270,7 +266,7 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(*instance, state);
-        ASSERT_TRUE(composeEditorFrame(picture, *instance, state,
+        ASSERT_TRUE(composeEditorFrame(picture, instance->editorHost(), state,
                                        static_cast<int>(zoom * layout::kSurfaceWidth + 0.5f),
                                        static_cast<int>(zoom * layout::kSurfaceHeight + 0.5f)));
         Picture whole;
@@ -307,7 +303,7 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
     feed.effectiveRateShown.store(1.0e30f);
     feed.quantBitsShown.store(-1.0e30f);
     instance->tripShield();
-    instance->sessionAvailable = true;
+    instance->storeSession(); // RECOVER lit
     struct Extreme {
         const char* what;
         float value;
@@ -315,8 +311,8 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
     for (const Extreme e : {Extreme{"all at 0", 0.0f}, Extreme{"all at 1", 1.0f},
                             Extreme{"all in the middle", 0.5f}}) {
         SCOPED_TRACE(e.what);
-        for (auto& p : instance->params)
-            p.store(e.value);
+        for (int i = 0; i < kParamCount; ++i)
+            instance->setParameter(i, e.value);
         for (int view = 0; view < kFrameViewCount; ++view) {
             SCOPED_TRACE(view);
             EditorState state;
@@ -326,10 +322,9 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
             if (view >= firstKnobView && view < plungeView) {
                 const int row = view - firstKnobView;
                 state.hoverKnob = state.dragKnob = row;
-                instance->editor().state.valueEntry.arm(
-                    layout::knobTable[static_cast<std::size_t>(row)].param);
+                state.valueEntry.arm(layout::knobTable[static_cast<std::size_t>(row)].param);
                 for (const char c : std::string("-12345.678"))
-                    instance->editor().state.valueEntry.keyChar(c, 0);
+                    state.valueEntry.keyChar(c, 0);
             }
             gfx::Layer alone;
             ASSERT_TRUE(alone.create(w, h));
@@ -337,9 +332,9 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
                 gfx::DrawContext dc(alone);
                 dc.scale(static_cast<float>(w) / layout::kSurfaceWidth,
                          static_cast<float>(h) / layout::kSurfaceHeight);
-                drawView(view, dc, *instance, state, KnobBases::inFrame);
+                drawView(view, dc, instance->editorHost(), state, KnobBases::inFrame);
             }
-            instance->editor().state.valueEntry.disarm();
+            state.valueEntry.disarm();
             const gfx::RectI cell = viewPixels(view, w, h);
             int outside = 0;
             int firstX = -1;
