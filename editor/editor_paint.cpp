@@ -1,9 +1,9 @@
 #include "editor/editor_paint.h"
 
+#include "editor/editor_host.h"
 #include "editor/frame_views.h"
 #include "editor/knob_view.h"
 #include "editor/panel_views.h"
-#include "editor/editor_host.h"
 
 namespace tavren {
 
@@ -16,8 +16,7 @@ void paintBackground(gfx::DrawContext& dc, const EditorHost& host, EditorState& 
     if (bases == KnobBases::inBackground) drawKnobBases(dc, state);
 }
 
-void paintFrame(gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
-                KnobBases bases) {
+void paintFrame(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, KnobBases bases) {
     for (int view = 0; view < kFrameViewCount; ++view)
         drawView(view, dc, host, state, bases);
 }

@@ -1,11 +1,11 @@
 #include "editor/frame_views.h"
 
 #include "dsp/analysis_feed.h"
+#include "editor/editor_host.h"
 #include "editor/editor_state.h"
 #include "editor/header_view.h"
 #include "editor/knob_view.h"
 #include "editor/panel_views.h"
-#include "editor/editor_host.h"
 #include "update/update_client.h"
 
 #include <bit>

@@ -1,10 +1,10 @@
 #include "editor/knob_view.h"
 
 #include "editor/draw_kit.h"
+#include "editor/editor_host.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_state.h"
 #include "editor/palette.h"
-#include "editor/editor_host.h"
 
 #include <algorithm>
 #include <array>
@@ -133,21 +133,19 @@ void drawKnobRow(gfx::DrawContext& dc, const EditorHost& host, EditorState& stat
     look.amber = spec.amber;
     look.ticks = spec.radius >= layout::kTicksRadius;
     if (withBase) drawKnobBase(dc, state.knobImageCache, spec.x, spec.y, spec.radius, look.ticks);
-    drawKnobFace(dc, spec.x, spec.y, spec.radius, host.parameter(spec.param),
-                 spec.label, knobValueText(host, row), look);
+    drawKnobFace(dc, spec.x, spec.y, spec.radius, host.parameter(spec.param), spec.label,
+                 knobValueText(host, row), look);
     if (look.entryTarget) drawEntryBox(dc, entry, spec.x, spec.y, spec.radius);
 }
 
-void drawKnobs(gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
-               bool withBases) {
+void drawKnobs(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, bool withBases) {
     for (int i = 0; i < static_cast<int>(layout::knobTable.size()); ++i)
         drawKnobRow(dc, host, state, i, withBases);
 }
 
 void drawModeSelector(gfx::DrawContext& dc, const EditorHost& host,
                       const layout::ModeSelector& selector) {
-    const int selected =
-        layout::modeIndex(host.parameter(selector.param), selector.count);
+    const int selected = layout::modeIndex(host.parameter(selector.param), selector.count);
     for (int i = 0; i < selector.count; ++i) {
         const layout::Rect& rect = selector.rects[static_cast<std::size_t>(i)];
         drawButton(dc, static_cast<float>(rect.left), static_cast<float>(rect.top),
