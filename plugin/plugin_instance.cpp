@@ -89,6 +89,15 @@ std::string PluginInstance::programName(int index) const {
     return programs[static_cast<std::size_t>(index)].name;
 }
 
+void PluginInstance::renameProgram(int index, const std::string& text) {
+    if (index < 0 || index >= programCount()) return;
+    programs[static_cast<std::size_t>(index)].rename(text);
+}
+
+void PluginInstance::markCurrentProgram(int index) {
+    if (index >= 0 && index < programCount()) currentProgram = index;
+}
+
 std::string PluginInstance::buildChunk() const {
     return tavren::buildChunk(currentProgram, params);
 }
@@ -134,9 +143,25 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, std::int3
         passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
         return;
     }
-    const double tempo = requestTempo(hostCallback, effect);
+    runEngine(inputs, outputs, frames, requestTempo(hostCallback, effect));
+}
+
+void PluginInstance::processBlock(float** inputs, float** outputs, std::int32_t frames,
+                                  double tempoBpm) {
+    if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
+    const DenormalScope flushDenormals;
+    if (shieldBypass.load(std::memory_order_relaxed)) {
+        passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
+        return;
+    }
+    runEngine(inputs, outputs, frames, tempoBpm);
+}
+
+void PluginInstance::runEngine(float** inputs, float** outputs, std::int32_t frames,
+                               double tempoBpm) {
     TAVREN_FAULT_POINT(Engine);
-    engine_.processBlock(inputs, outputs, frames, params, tempo, loadParam(params, Bypass) >= 0.5f);
+    engine_.processBlock(inputs, outputs, frames, params, tempoBpm,
+                         loadParam(params, Bypass) >= 0.5f);
     updateIdle();
 }
 

@@ -48,6 +48,8 @@ public:
 
     // [audio-thread] The host's block: engine, or pass-through while the shield holds.
     void processReplacing(float** inputs, float** outputs, std::int32_t frames);
+    // [audio-thread] The same block for a shell that learns the tempo from its host itself.
+    void processBlock(float** inputs, float** outputs, std::int32_t frames, double tempoBpm);
 
     // [any thread] The host's parameter path: store only.
     void setParameter(std::int32_t index, float value);
@@ -69,6 +71,11 @@ public:
     int currentProgramIndex() const { return currentProgram; }
     // Empty outside 0..programCount()-1.
     std::string programName(int index) const;
+    // Nothing happens outside 0..programCount()-1.
+    void renameProgram(int index, const std::string& text);
+    // Makes a program the current one without loading its values, for a host that restores the
+    // parameters itself.
+    void markCurrentProgram(int index);
 
     // [ui-thread] State, and the crash vault that keeps it across a host's crash.
     std::string buildChunk() const;
@@ -105,6 +112,7 @@ public:
     vst::AEffect* record() const { return effect; }
 
 private:
+    void runEngine(float** inputs, float** outputs, std::int32_t frames, double tempoBpm);
     void refreshEditor();
     void updateIdle();
 
