@@ -169,7 +169,7 @@ float portToNormalised(int index, float portValue) {
     if (isPercent(index)) return onChunkGrid(v / 100.0);
     // A designed value ("6800 Hz", "6.8 bit") reads as the editor's value entry reads it, which
     // is how the factory programs were computed; any other value is one of the chunk's steps.
-    if (isTypedWithTwoDecimals(u)) return typedToNormalised(index, u).value_or(0.0f);
+    if (isTypedWithTwoDecimals(u)) return sanitizeParam(typedToNormalised(index, u).value_or(0.0f));
     switch (index) {
     case Bits:
         return onChunkGrid(std::pow((16.0 - v) / 15.0, 1.0 / 0.72));
