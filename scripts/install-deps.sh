@@ -16,6 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
   # window tests and the host test (the drawing tests need a sans-serif font)
   xvfb xauth ardour fonts-dejavu-core
+  # the LV2 bundle: its headers, and the LV2 hosts its tests run it in
+  lv2-dev liblilv-dev lilv-utils jalv jackd2
   # the renderer's tests read typed numbers under a German locale too
   locales
   # the plug-ins the Ardour benchmark measures the plug-in against (bench/ardour_bench.sh)
