@@ -12,6 +12,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
@@ -150,7 +151,7 @@ TEST(Lv2Info, ListsThePluginWithItsControlsItsMidiPortAndItsPresets) {
         EXPECT_NE(info.out.find(expected), std::string::npos) << expected;
 }
 
-// A map of its own for lilv's state reading, as any host keeps one.
+// A map of its own for lilv's state reading and writing, as any host keeps one.
 struct UridMap {
     std::vector<std::string> uris;
     LV2_URID_Map feature{this, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
@@ -159,6 +160,12 @@ struct UridMap {
                                  if (self.uris[i] == uri) return static_cast<LV2_URID>(i + 1);
                              self.uris.emplace_back(uri);
                              return static_cast<LV2_URID>(self.uris.size());
+                         }};
+    LV2_URID_Unmap unmap{this, [](LV2_URID_Unmap_Handle handle, LV2_URID urid) -> const char* {
+                             auto& self = *static_cast<UridMap*>(handle);
+                             return urid >= 1 && urid <= self.uris.size()
+                                        ? self.uris[urid - 1].c_str()
+                                        : nullptr;
                          }};
     LV2_URID id(const char* uri) { return feature.map(this, uri); }
 };
@@ -242,6 +249,71 @@ TEST(Lv2Presets, EachPresetGivesItsFactoryProgramsNormalisedValuesBitForBit) {
                 << program.name << ": " << symbol << " = " << port->second;
         }
     }
+}
+
+// The plug-in's own state through lilv: restored from a saved state, then saved again by the
+// same instance, it comes back as it went in.
+TEST(Lv2State, TheProgramNumberAndTheRenamedNamesComeBackFromARestore) {
+    UridMap map;
+    setenv("LV2_PATH", lv2Path().c_str(), 1);
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    LilvNode* uri = lilv_new_uri(world, lv2::kPluginUri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    ASSERT_NE(plugin, nullptr);
+    const LV2_Feature mapFeature{LV2_URID__map, &map.feature};
+    const LV2_Feature unmapFeature{LV2_URID__unmap, &map.unmap};
+    const LV2_Feature* features[] = {&mapFeature, &unmapFeature, nullptr};
+    LilvInstance* instance = lilv_plugin_instantiate(plugin, 48000.0, features);
+    ASSERT_NE(instance, nullptr);
+
+    const std::string saved = std::string(R"(
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+<urn:test:saved> a pset:Preset ;
+    lv2:appliesTo <)") + lv2::kPluginUri +
+                              R"(> ;
+    state:state [
+        <)" + lv2::kStateProgramUri +
+                              R"(> "7"^^xsd:int ;
+        <)" + lv2::kStateProgramNamesUri +
+                              R"(> "4:13:Kick: 2, here"
+    ] .
+)";
+    LilvState* restored = lilv_state_new_from_string(world, &map.feature, saved.c_str());
+    ASSERT_NE(restored, nullptr);
+    lilv_state_restore(restored, instance, nullptr, nullptr, 0, features);
+
+    LilvState* again = lilv_state_new_from_instance(
+        plugin, instance, &map.feature, nullptr, nullptr, nullptr, nullptr,
+        [](const char*, void*, std::uint32_t* size, std::uint32_t* type) -> const void* {
+            *size = 0;
+            *type = 0;
+            return nullptr;
+        },
+        nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features);
+    ASSERT_NE(again, nullptr);
+    char* text =
+        lilv_state_to_string(world, &map.feature, &map.unmap, again, "urn:test:again", nullptr);
+    ASSERT_NE(text, nullptr);
+    const std::string written = text;
+    EXPECT_NE(written.find(std::string("<") + lv2::kStateProgramUri + "> \"7\"^^xsd:int"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(
+        written.find(std::string("<") + lv2::kStateProgramNamesUri + "> \"4:13:Kick: 2, here\""),
+        std::string::npos)
+        << written;
+    EXPECT_TRUE(lilv_state_equals(restored, again)) << written;
+
+    lilv_free(text);
+    lilv_state_free(again);
+    lilv_state_free(restored);
+    lilv_instance_free(instance);
+    lilv_node_free(uri);
+    lilv_world_free(world);
 }
 
 struct RenderCase {
