@@ -5,6 +5,7 @@
 #include "lv2_shell/uris.h"
 #include "plugin/programs.h"
 #include "plugin/state_chunk.h"
+#include "tests/lv2/urid_map.h"
 #include "tests/render/shell_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -151,24 +152,7 @@ TEST(Lv2Info, ListsThePluginWithItsControlsItsMidiPortAndItsPresets) {
         EXPECT_NE(info.out.find(expected), std::string::npos) << expected;
 }
 
-// A map of its own for lilv's state reading and writing, as any host keeps one.
-struct UridMap {
-    std::vector<std::string> uris;
-    LV2_URID_Map feature{this, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-                             auto& self = *static_cast<UridMap*>(handle);
-                             for (std::size_t i = 0; i < self.uris.size(); ++i)
-                                 if (self.uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-                             self.uris.emplace_back(uri);
-                             return static_cast<LV2_URID>(self.uris.size());
-                         }};
-    LV2_URID_Unmap unmap{this, [](LV2_URID_Unmap_Handle handle, LV2_URID urid) -> const char* {
-                             auto& self = *static_cast<UridMap*>(handle);
-                             return urid >= 1 && urid <= self.uris.size()
-                                        ? self.uris[urid - 1].c_str()
-                                        : nullptr;
-                         }};
-    LV2_URID id(const char* uri) { return feature.map(this, uri); }
-};
+using tavren::test::UridMap;
 
 struct PresetReading {
     std::string label;
