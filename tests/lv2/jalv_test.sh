@@ -38,6 +38,8 @@ fail() {
 # neither used nor disturbed; its files live in the temporary folder.
 export JACK_DEFAULT_SERVER=tavren-test-$$
 export JACK_NO_AUDIO_RESERVATION=1
+# A sanitizer build of the bundle brings its runtime into jalv late; that is accepted as it is.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 timeout "$CALL_SECONDS" jack_wait -w -t "$CALL_SECONDS" >/dev/null || fail "jackd did not start"

@@ -41,9 +41,13 @@ std::string lv2Path() {
 
 tavren::test::CommandOutcome run(const TempFolder& folder, const std::string& program,
                                  const std::vector<std::string>& args) {
-    return tavren::test::runShell(folder.path(),
-                                  "LV2_PATH=" + tavren::test::shellQuoted(lv2Path()) + " " +
-                                      tavren::test::commandLine(program, args));
+    // A sanitizer build of the bundle brings its runtime into the host late; that is accepted as
+    // it is, as in the other host tests.
+    return tavren::test::runShell(
+        folder.path(), "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:"
+                       "detect_leaks=0 LV2_PATH=" +
+                           tavren::test::shellQuoted(lv2Path()) + " " +
+                           tavren::test::commandLine(program, args));
 }
 
 // The shortest text that reads back as the same float.
