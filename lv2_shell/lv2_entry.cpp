@@ -4,6 +4,7 @@
 // interface's neutral answer.
 #include "lv2_shell/lv2_plugin.h"
 #include "lv2_shell/uris.h"
+#include "platform/thread_cancel.h"
 #include "shield/guarded_call.h"
 
 #include <cstring>
@@ -17,6 +18,16 @@ Lv2Plugin* plugin(LV2_Handle handle) {
     return static_cast<Lv2Plugin*>(handle);
 }
 
+// Every entry: the body inside the shield's guard, with the host's cancellation of the thread
+// held off until the body is done (platform/thread_cancel.h).
+template <class Body>
+bool guarded(const char* component, Body&& body) {
+    const platform::CancellationHold hold = platform::holdCancellation();
+    const bool completed = shield::guardedCall(component, body);
+    platform::releaseCancellation(hold);
+    return completed;
+}
+
 const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
     if (features == nullptr) return nullptr;
     for (const LV2_Feature* const* f = features; *f != nullptr; ++f)
@@ -28,40 +39,42 @@ const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features) {
     Lv2Plugin* made = nullptr;
-    shield::guardedCall(
-        "Instantiate", [&] { made = new (std::nothrow) Lv2Plugin(sampleRate, findMap(features)); });
+    guarded("Instantiate",
+            [&] { made = new (std::nothrow) Lv2Plugin(sampleRate, findMap(features)); });
     return made;
 }
 
 void connectPort(LV2_Handle handle, std::uint32_t port, void* data) {
     if (handle == nullptr) return;
-    shield::guardedCall("ConnectPort", [&] { plugin(handle)->connectPort(port, data); });
+    guarded("ConnectPort", [&] { plugin(handle)->connectPort(port, data); });
 }
 
 void activate(LV2_Handle handle) {
     if (handle == nullptr) return;
-    shield::guardedCall("Activate", [&] { plugin(handle)->activate(); });
+    guarded("Activate", [&] { plugin(handle)->activate(); });
 }
 
 // [audio-thread]
 void run(LV2_Handle handle, std::uint32_t frames) {
     if (handle == nullptr || frames == 0) return;
+    const platform::CancellationHold hold = platform::holdCancellation();
     if (!shield::guardedCall("Run", [&] { plugin(handle)->run(frames); }))
         shield::guardedCall("Run", [&] { plugin(handle)->passThroughAfterFault(frames); });
+    platform::releaseCancellation(hold);
 }
 
 void deactivate(LV2_Handle) {}
 
 void cleanup(LV2_Handle handle) {
     if (handle == nullptr) return;
-    shield::guardedCall("Cleanup", [&] { delete plugin(handle); });
+    guarded("Cleanup", [&] { delete plugin(handle); });
 }
 
 LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
                       std::uint32_t, const LV2_Feature* const*) {
     if (handle == nullptr || store == nullptr) return LV2_STATE_ERR_UNKNOWN;
     LV2_State_Status status = LV2_STATE_ERR_UNKNOWN;
-    shield::guardedCall("StateSave", [&] { status = plugin(handle)->save(store, state); });
+    guarded("StateSave", [&] { status = plugin(handle)->save(store, state); });
     return status;
 }
 
@@ -69,7 +82,7 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
                          LV2_State_Handle state, std::uint32_t, const LV2_Feature* const*) {
     if (handle == nullptr || retrieve == nullptr) return LV2_STATE_ERR_UNKNOWN;
     LV2_State_Status status = LV2_STATE_ERR_UNKNOWN;
-    shield::guardedCall("StateRestore", [&] { status = plugin(handle)->restore(retrieve, state); });
+    guarded("StateRestore", [&] { status = plugin(handle)->restore(retrieve, state); });
     return status;
 }
 

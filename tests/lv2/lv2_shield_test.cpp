@@ -11,7 +11,9 @@
 #include <lv2/core/lv2.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,6 +119,40 @@ TEST(Lv2Shield, AFaultInRunIsLoggedAndTheAudioPassesThroughFromThenOn) {
         EXPECT_TRUE(instance.outputIsInput()) << "the shield holds after the fault";
         EXPECT_EQ(tavren::test::readFaultLog(home.path()).entries.size(), 1u);
     }
+}
+
+// A host that cancels its audio thread at any instruction, as JACK does when it closes a client:
+// the thread ends as the host asked, and the host goes on.
+TEST(Lv2Shield, AHostCancellingItsAudioThreadMidRunEndsOnlyThatThread) {
+    HostedInstance instance;
+    struct Shared {
+        HostedInstance* instance;
+        std::atomic<int> runs{0};
+    } shared{&instance};
+    pthread_t audio;
+    ASSERT_EQ(pthread_create(
+                  &audio, nullptr,
+                  [](void* data) -> void* {
+                      auto& s = *static_cast<Shared*>(data);
+                      pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+                      for (;;) {
+                          s.instance->run();
+                          s.runs.fetch_add(1);
+                      }
+                      return nullptr;
+                  },
+                  &shared),
+              0);
+    // Cancelled once it is busy inside run, where nearly all of its time goes.
+    while (shared.runs.load() < 20) {
+    }
+    ASSERT_EQ(pthread_cancel(audio), 0);
+    // The thread ends (the C library reports a cancellation acted upon when it is let through as
+    // a plain exit), and this process, the host, is still here to join it.
+    EXPECT_EQ(pthread_join(audio, nullptr), 0);
+    const int runs = shared.runs.load();
+    instance.run();
+    EXPECT_EQ(shared.runs.load(), runs) << "the audio thread ran on after its cancellation";
 }
 
 } // namespace
