@@ -6,7 +6,6 @@
 #include "product/host_limits.h"
 
 #include <lv2/atom/atom.h>
-#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/time/time.h>
 
@@ -23,22 +22,56 @@ namespace {
 constexpr std::uint32_t kMaxFramesPerCall =
     static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
 
-bool isNoteOn(const LV2_Atom_Event& event) {
-    if (event.body.size < 3) return false;
-    const auto* message = reinterpret_cast<const std::uint8_t*>(&event + 1);
-    return (message[0] & 0xF0) == LV2_MIDI_MSG_NOTE_ON && message[2] != 0;
+// The event port's sequence, read byte by byte: hosts are asked for 64-bit aligned atom buffers,
+// but one that hands over a misaligned buffer must not make the plug-in read out of step.
+struct AtomReader {
+    const std::uint8_t* bytes;
+    std::size_t size;
+
+    template <class T>
+    bool read(std::size_t offset, T& value) const {
+        if (offset > size || size - offset < sizeof(T)) return false;
+        std::memcpy(&value, bytes + offset, sizeof(T));
+        return true;
+    }
+};
+
+constexpr std::size_t padded(std::size_t size) {
+    return (size + 7u) & ~std::size_t{7};
 }
 
-std::optional<double> atomNumber(const LV2_Atom* atom, const Urids& u) {
-    if (atom == nullptr) return std::nullopt;
-    if (atom->type == u.atomFloat && atom->size >= sizeof(float))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Float*>(atom)->body);
-    if (atom->type == u.atomDouble && atom->size >= sizeof(double))
-        return reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
-    if (atom->type == u.atomInt && atom->size >= sizeof(std::int32_t))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Int*>(atom)->body);
-    if (atom->type == u.atomLong && atom->size >= sizeof(std::int64_t))
-        return static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+std::optional<double> atomNumber(const AtomReader& in, std::size_t offset, const LV2_Atom& atom,
+                                 const Urids& u) {
+    if (atom.type == u.atomFloat) {
+        float v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
+    } else if (atom.type == u.atomDouble) {
+        double v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return v;
+    } else if (atom.type == u.atomInt) {
+        std::int32_t v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
+    } else if (atom.type == u.atomLong) {
+        std::int64_t v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
+    }
+    return std::nullopt;
+}
+
+// The tempo a time:Position object's body (at offset, size bytes) holds, if any.
+std::optional<double> positionTempo(const AtomReader& in, std::size_t offset, std::size_t size,
+                                    const Urids& u) {
+    LV2_Atom_Object_Body object{};
+    if (!in.read(offset, object) || object.otype != u.timePosition) return std::nullopt;
+    const std::size_t end = offset + size;
+    for (std::size_t p = offset + sizeof(object); p + sizeof(LV2_Atom_Property_Body) <= end;) {
+        LV2_Atom_Property_Body property{};
+        if (!in.read(p, property)) break;
+        const std::size_t value = p + sizeof(property);
+        if (property.value.size > end - value) break;
+        if (property.key == u.timeBeatsPerMinute) return atomNumber(in, value, property.value, u);
+        p = value + padded(property.value.size);
+    }
     return std::nullopt;
 }
 
@@ -95,6 +128,7 @@ Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
     urids_.atomInt = id(LV2_ATOM__Int);
     urids_.atomLong = id(LV2_ATOM__Long);
     urids_.atomString = id(LV2_ATOM__String);
+    urids_.atomSequence = id(LV2_ATOM__Sequence);
     urids_.midiEvent = id(LV2_MIDI__MidiEvent);
     urids_.timePosition = id(LV2_TIME__Position);
     urids_.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
@@ -153,20 +187,26 @@ void Lv2Plugin::readControls() {
 
 void Lv2Plugin::readEvents() {
     if (events_ == nullptr || !mapped_) return;
-    const auto* sequence = static_cast<const LV2_Atom_Sequence*>(events_);
-    LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
-        if (event->body.type == urids_.midiEvent) {
-            if (isNoteOn(*event)) instance_.engine().requestMidiDive();
-            continue;
+    LV2_Atom sequence{};
+    AtomReader in{static_cast<const std::uint8_t*>(events_), sizeof(LV2_Atom)};
+    if (!in.read(0, sequence) || sequence.type != urids_.atomSequence) return;
+    in.size = sizeof(LV2_Atom) + sequence.size;
+    for (std::size_t p = sizeof(LV2_Atom_Sequence); p + sizeof(LV2_Atom_Event) <= in.size;) {
+        LV2_Atom_Event event{};
+        if (!in.read(p, event)) break;
+        const std::size_t body = p + sizeof(event);
+        if (event.body.size > in.size - body) break;
+        if (event.body.type == urids_.midiEvent) {
+            std::uint8_t message[3] = {};
+            if (event.body.size >= 3 && in.read(body, message) &&
+                (message[0] & 0xF0) == LV2_MIDI_MSG_NOTE_ON && message[2] != 0)
+                instance_.engine().requestMidiDive();
+        } else if (event.body.type == urids_.atomObject || event.body.type == urids_.atomBlank) {
+            const std::optional<double> tempo = positionTempo(in, body, event.body.size, urids_);
+            // A tempo out of range is the host's mistake; the dive keeps the last good one.
+            if (tempo && product::tempoAccepted(*tempo)) tempoBpm_ = *tempo;
         }
-        if (event->body.type != urids_.atomObject && event->body.type != urids_.atomBlank) continue;
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-        if (object->body.otype != urids_.timePosition) continue;
-        const LV2_Atom* bpm = nullptr;
-        lv2_atom_object_get(object, urids_.timeBeatsPerMinute, &bpm, 0);
-        const std::optional<double> tempo = atomNumber(bpm, urids_);
-        // A tempo out of range is the host's mistake; the dive keeps the last good one.
-        if (tempo && product::tempoAccepted(*tempo)) tempoBpm_ = *tempo;
+        p = body + padded(event.body.size);
     }
 }
 

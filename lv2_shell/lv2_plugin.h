@@ -24,6 +24,7 @@ struct Urids {
     LV2_URID atomInt = 0;
     LV2_URID atomLong = 0;
     LV2_URID atomString = 0;
+    LV2_URID atomSequence = 0;
     LV2_URID midiEvent = 0;
     LV2_URID timePosition = 0;
     LV2_URID timeBeatsPerMinute = 0;

@@ -38,11 +38,27 @@ fail() {
 # neither used nor disturbed; its files live in the temporary folder.
 export JACK_DEFAULT_SERVER=tavren-test-$$
 export JACK_NO_AUDIO_RESERVATION=1
+# No client starts a server of its own while this one is still starting.
+export JACK_NO_START_SERVER=1
 # A sanitizer build of the bundle brings its runtime into jalv late; that is accepted as it is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-timeout "$CALL_SECONDS" jack_wait -w -t "$CALL_SECONDS" >/dev/null || fail "jackd did not start"
+# JACK allows only a few servers on a machine at once; while other servers fill them, this one
+# tries again a bounded number of times.
+for ((attempt = 0; attempt < 20; attempt++)); do
+  jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+  jackd_pid=$!
+  for ((i = 0; i < POLLS; i++)); do
+    jack_lsp >/dev/null 2>&1 && break
+    kill -0 "$jackd_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  jack_lsp >/dev/null 2>&1 && break
+  wait "$jackd_pid" 2>/dev/null
+  jackd_pid=""
+  grep -q 'Too many servers already active' "$work/jackd.log" || fail "jackd did not start"
+  sleep 1
+done
+[ -n "$jackd_pid" ] || fail "jackd found no free server slot"
 
 client=tavrengrind-$$
 mkfifo "$work/commands"
