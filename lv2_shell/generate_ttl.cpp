@@ -135,7 +135,7 @@ std::string pluginDescription(const std::vector<ProgramRecord>& programs) {
     out << "<" << kPluginUri << ">\n    a lv2:Plugin , lv2:DistortionPlugin ;\n";
     out << "    doap:name " << quoted(product::kName) << " ;\n";
     out << "    doap:maintainer [ foaf:name " << quoted(product::kVendor) << " ] ;\n";
-    out << "    lv2:optionalFeature urid:map , lv2:hardRTCapable ;\n";
+    out << "    lv2:optionalFeature urid:map ;\n";
     out << "    lv2:extensionData state:interface ;\n";
     out << "    lv2:port [\n";
     for (int i = 0; i < kParamCount; ++i) {
