@@ -23,8 +23,16 @@ jalv_pid=""
 cleanup() {
   exec 3>&- 2>/dev/null
   [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
-  [ -n "$jackd_pid" ] && wait "$jackd_pid" 2>/dev/null
+  if [ -n "$jackd_pid" ]; then
+    # A server busy with its start or its overruns may miss the first request to stop.
+    for ((i = 0; i < 50; i++)); do
+      kill "$jackd_pid" 2>/dev/null
+      case $(ps -o stat= -p "$jackd_pid" 2>/dev/null) in '' | Z*) break ;; esac
+      sleep 0.1
+    done
+    kill -KILL "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
