@@ -46,15 +46,17 @@ public:
 
     void write(const Stereo& x) noexcept {
         const Slot s{x[0], x[1]};
-        const auto at = static_cast<std::size_t>(writeIndex) + kGuardBefore;
+        // One read of the index: every slot written below follows from the same position.
+        const std::int32_t index = writeIndex & kRingMask;
+        const auto at = static_cast<std::size_t>(index) + kGuardBefore;
         ring_[at] = s;
         // The copies beside the ring's ends let every read take four neighbouring slots as they
         // lie in memory, without wrapping.
-        if (writeIndex < kGuardAfter)
+        if (index < kGuardAfter)
             ring_[at + kRingLength] = s;
-        else if (writeIndex == kRingMask)
+        else if (index == kRingMask)
             ring_[0] = s;
-        writeIndex = (writeIndex + 1) & kRingMask;
+        writeIndex = (index + 1) & kRingMask;
     }
 
     // The window in samples for the block's sample rate: 48 ms, kept within [512, 12000].

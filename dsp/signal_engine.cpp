@@ -3,6 +3,7 @@
 #include "dsp/denormal_scope.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace tavren {
@@ -40,6 +41,8 @@ void SignalEngine::setSampleRate(double rate) {
 }
 
 void SignalEngine::reset() {
+    assert(blocksRunning_.load(std::memory_order_relaxed) == 0 &&
+           "reset or sample-rate change while a block is being processed");
     subKeep = SubKeepState{};
     preTone = PreToneState{};
     gate = GateState{};
@@ -80,6 +83,9 @@ BlockConstants SignalEngine::blockConstants(const ParamValues& params, double te
 void SignalEngine::processBlock(const float* const* inputs, float* const* outputs,
                                 std::int32_t frames, const ParamValues& params, double tempoBpm,
                                 bool bypass) noexcept {
+#ifndef NDEBUG
+    const RunningBlock running(blocksRunning_);
+#endif
     const DenormalScope flushDenormals;
     if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
     float* const out0 = outputs[0];

@@ -56,7 +56,8 @@ public:
     SignalEngine(const SignalEngine&) = delete;
     SignalEngine& operator=(const SignalEngine&) = delete;
 
-    // [ui-thread] The host sends these while processing is suspended.
+    // Never while processBlock runs: the plug-in hands both to the audio thread, which calls
+    // them between blocks (debug and sanitizer builds stop at once when that rule is broken).
     void setSampleRate(double rate);
     void reset();
 
@@ -123,6 +124,20 @@ private:
     void processChunk(const float* in0, const float* in1, float* out0, float* out1,
                       std::int32_t count, const ParamValues& params, const BlockConstants& c,
                       BlockPeaks& peaks) noexcept;
+
+#ifndef NDEBUG
+    // Counts the blocks inside processBlock, for the check in reset.
+    struct RunningBlock {
+        explicit RunningBlock(std::atomic<int>& count) noexcept : count_(count) {
+            count_.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~RunningBlock() { count_.fetch_sub(1, std::memory_order_relaxed); }
+        RunningBlock(const RunningBlock&) = delete;
+        RunningBlock& operator=(const RunningBlock&) = delete;
+        std::atomic<int>& count_;
+    };
+    std::atomic<int> blocksRunning_{0};
+#endif
 
     const LogCoshTable& table_;
     Curves curves_;

@@ -44,4 +44,10 @@ bool fileSize(const std::string& path, std::uint64_t& size);
 // Whether anything (file or folder) exists at path.
 bool pathExists(const std::string& path);
 
+// Puts bytes in place of the file at path: they go to a new file in the same folder, which is
+// flushed to the disk and then renamed over path, so that a crash at any moment leaves either the
+// old file or the new one whole. True only when every byte was written and the rename took place;
+// otherwise the old file is untouched and no new file is left behind.
+bool replaceFile(const std::string& path, const std::string& bytes);
+
 } // namespace tavren::platform

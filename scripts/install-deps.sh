@@ -16,7 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
   # window tests and the host test (the drawing tests need a sans-serif font)
   xvfb xauth ardour fonts-dejavu-core
-  # the renderer's tests read typed numbers under a German locale too
+  # the locale tests (the renderer's and the plug-in's) make German and French locales from
+  # these sources with localedef when the system has none
   locales
   # the plug-ins the Ardour benchmark measures the plug-in against (bench/ardour_bench.sh)
   calf-plugins swh-lv2
