@@ -181,9 +181,10 @@ private:
     std::array<Slot, kGuardBefore + kRingLength + kGuardAfter> ring_{};
 };
 
-// 2^(semitones / 12) in double precision.
+// 2^(semitones / 12) in double precision; the power of two as exp2, which is its own curve in
+// the C library and about a third of the cost of the general pow.
 inline double pitchRatio(float semitones) noexcept {
-    return std::pow(2.0, static_cast<double>(semitones) / 12.0);
+    return std::exp2(static_cast<double>(semitones) / 12.0);
 }
 
 } // namespace tavren

@@ -104,16 +104,18 @@ private:
     // What the steps of one frame hand to the later steps of the same frame.
     struct FrameValues {
         Stereo dry;
-        SmoothedParams smoothed;
         DiveFrame dive;
         double diveRatio;
+        SubKeepLow lowBand;
+        float gateEnvelope;
+        Stereo x; // the audio as the last step left it
+    };
+    // The curves of steps 11 to 13, which follow the smoothed parameters and the dive link.
+    struct FrameCurves {
         float rateHz;
         AntiAliasCoefficients antiAlias;
         QuantiserGrid grid;
         FilterCoefficients filter;
-        SubKeepLow lowBand;
-        float gateEnvelope;
-        Stereo x; // the audio as the last step left it
     };
     static constexpr std::int32_t kChunkFrames = 32;
 
@@ -138,10 +140,22 @@ private:
     };
     std::atomic<int> blocksRunning_{0};
 #endif
+    // Frame i's smoothed values and curves; while they are the same for the whole chunk, they are
+    // held once, at index 0, and the stride is 0.
+    const SmoothedParams& smoothedAt(std::int32_t i) const noexcept {
+        return smoothedChunk_[static_cast<std::size_t>(i) * smoothedStride_];
+    }
+    const FrameCurves& curvesAt(std::int32_t i) const noexcept {
+        return curvesChunk_[static_cast<std::size_t>(i) * curvesStride_];
+    }
 
     const LogCoshTable& table_;
     Curves curves_;
     std::array<FrameValues, kChunkFrames> chunk_{};
+    std::array<SmoothedParams, kChunkFrames> smoothedChunk_{};
+    std::array<FrameCurves, kChunkFrames> curvesChunk_{};
+    std::size_t smoothedStride_ = 1;
+    std::size_t curvesStride_ = 1;
 };
 
 } // namespace tavren

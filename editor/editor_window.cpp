@@ -125,6 +125,9 @@ bool EditorWindow::handleEvent(const window::Event& event) {
         return onWheel(x, y, event.wheelDelta, event.shift);
     case window::EventKind::keyDown:
         return onKeyDown(event.keyCode);
+    case window::EventKind::boxAnswered:
+        answerFeedback(feedbackPress_, event.answer, window_);
+        return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "editor/value_entry.h"
+#include "feedback/feedback_capture.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
 
@@ -99,6 +100,7 @@ private:
     EditorPicture picture_;
     std::uint64_t framesComposed_ = 0;
     std::uint64_t paintsHandled_ = 0;
+    FeedbackPress feedbackPress_; // the last FEEDBACK press, while its message box is open
 };
 
 } // namespace tavren

@@ -14,6 +14,9 @@ std::string roamingFolder();
 // folder; Linux: the same rule as roamingFolder). Empty when unknown.
 std::string shellRoamingFolder();
 
+// The user's home folder (Linux HOME, Windows USERPROFILE); empty when the environment names none.
+std::string homeFolder();
+
 // The developer workspace (d:\OrbitScratch on Windows, ~/OrbitScratch on Linux).
 std::string developerWorkspace();
 

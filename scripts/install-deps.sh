@@ -12,6 +12,8 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   # local HTTP and HTTPS servers of the update tests, and their certificates
   libcpp-httplib-dev openssl
+  # opening the feedback reports folder; the feedback tests' JSON reader
+  xdg-utils nlohmann-json3-dev
   # the Windows library and its tests
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
   # window tests and the host test (the drawing tests need a sans-serif font)

@@ -18,11 +18,11 @@ std::string environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
+} // namespace
+
 std::string homeFolder() {
     return environment("HOME");
 }
-
-} // namespace
 
 std::string roamingFolder() {
     const std::string config = environment("XDG_CONFIG_HOME");

@@ -35,6 +35,10 @@ std::string shellRoamingFolder() {
     return buffer;
 }
 
+std::string homeFolder() {
+    return environment("USERPROFILE");
+}
+
 std::string developerWorkspace() {
     return "d:\\OrbitScratch";
 }
