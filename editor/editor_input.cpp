@@ -96,7 +96,7 @@ bool EditorWindow::onHeaderClick(int x, int y) {
         break;
     }
     if (layout::updateBadgeRect.contains(fx, fy)) {
-        TavrenUpdateShield::onUpdateBadgeClick(host_.updateClient(), handle());
+        updateFlow_.onUpdateBadgeClick(host_.updateClient(), window_);
         refresh();
         return true;
     }

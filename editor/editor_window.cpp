@@ -70,6 +70,7 @@ void EditorWindow::refresh() {
 
 void EditorWindow::idle() {
     if (window_ == nullptr) return;
+    updateFlow_.pump();
     if (!window::pump(window_)) close();
 }
 
@@ -126,7 +127,10 @@ bool EditorWindow::handleEvent(const window::Event& event) {
     case window::EventKind::keyDown:
         return onKeyDown(event.keyCode);
     case window::EventKind::boxAnswered:
-        answerFeedback(feedbackPress_, event.answer, window_);
+        if (updateFlow_.awaitingAnswer())
+            updateFlow_.answer(event.answer);
+        else
+            answerFeedback(feedbackPress_, event.answer, window_);
         return true;
     }
     return false;

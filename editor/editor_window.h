@@ -9,6 +9,7 @@
 #include "feedback/feedback_capture.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "update/update_badge_click.h"
 
 #include <cstdint>
 #include <vector>
@@ -101,6 +102,8 @@ private:
     std::uint64_t framesComposed_ = 0;
     std::uint64_t paintsHandled_ = 0;
     FeedbackPress feedbackPress_; // the last FEEDBACK press, while its message box is open
+    // The update panel a badge click opened, driven by this window's pump.
+    TavrenUpdateShield::UpdateBadgeFlow updateFlow_;
 };
 
 } // namespace tavren

@@ -29,6 +29,12 @@ constexpr const char* kLibrarySuffix = ".dll";
 constexpr const char* kLibrarySuffix = ".so";
 #endif
 
+// The shared VST3 folder (C:\Program Files\Common Files\VST3, ~/.vst3).
+std::string vst3Folder();
+
+// Full path of the program that loaded the plug-in (the host's executable); empty when unknown.
+std::string hostExecutablePath();
+
 // Full path of the library file that holds the plug-in's code; empty when it cannot be found.
 std::string ownModulePath();
 
@@ -43,6 +49,10 @@ void createFolder(const std::string& path);
 
 // Size in bytes of a regular file; false when it does not exist or cannot be read.
 bool fileSize(const std::string& path, std::uint64_t& size);
+
+// Leaves a file readable, writable and runnable by its owner only (Linux mode 0700; Windows
+// keeps the per-user folder's own rights).
+void restrictToOwner(const std::string& path);
 
 // Whether anything (file or folder) exists at path.
 bool pathExists(const std::string& path);

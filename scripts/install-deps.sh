@@ -16,6 +16,8 @@ packages=(
   xdg-utils nlohmann-json3-dev
   # the Windows library and its tests
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
+  # the Windows test updaters' signatures
+  osslsigncode
   # window tests and the host test (the drawing tests need a sans-serif font)
   xvfb xauth ardour fonts-dejavu-core
   # the locale tests (the renderer's and the plug-in's) make German and French locales from

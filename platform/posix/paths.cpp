@@ -45,6 +45,18 @@ std::string defaultPluginFolder() {
     return home.empty() ? std::string(".vst") : joinPath(home, ".vst");
 }
 
+std::string vst3Folder() {
+    const std::string home = homeFolder();
+    return home.empty() ? std::string(".vst3") : joinPath(home, ".vst3");
+}
+
+std::string hostExecutablePath() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
 std::string ownModulePath() {
     Dl_info info{};
     // Any address inside this library names it.
@@ -73,6 +85,10 @@ bool fileSize(const std::string& path, std::uint64_t& size) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
+}
+
+void restrictToOwner(const std::string& path) {
+    if (!path.empty()) ::chmod(path.c_str(), 0700);
 }
 
 bool pathExists(const std::string& path) {

@@ -47,6 +47,17 @@ std::string defaultPluginFolder() {
     return "C:\\Program Files\\VstPlugins";
 }
 
+std::string vst3Folder() {
+    return "C:\\Program Files\\Common Files\\VST3";
+}
+
+std::string hostExecutablePath() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::string(path, length);
+}
+
 std::string ownModulePath() {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
@@ -89,6 +100,10 @@ bool fileSize(const std::string& path, std::uint64_t& size) {
         return false;
     size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;
+}
+
+void restrictToOwner(const std::string& path) {
+    (void)path;
 }
 
 bool pathExists(const std::string& path) {
