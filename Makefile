@@ -1,6 +1,6 @@
 # The two commands of the README, and the pieces they are made of.
-.PHONY: all deps build demo test test-release test-asan test-windows windows-tests fuzz dll bench \
-        install docs-pictures clean
+.PHONY: all deps build demo test test-release test-asan test-tsan test-windows windows-tests fuzz dll \
+        bench install docs-pictures clean
 
 JOBS ?= $(shell nproc)
 
@@ -41,11 +41,19 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
+# The tests labelled "threaded" (several host threads at once, the audio thread beside them)
+# under ThreadSanitizer; only what they need is built.
+TSAN_TARGETS := TavrenGrind shell_threads_test
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	@ctest --preset tsan -j $(JOBS)
+
 test-release: build
 	@ctest --preset release -j $(JOBS)
 
 # Everything, with the release run last so that its summary closes the output.
-test: dll fuzz test-asan test-windows test-release
+test: dll fuzz test-asan test-tsan test-windows test-release
 
 bench: deps
 	@cmake --preset bench >/dev/null

@@ -16,6 +16,8 @@ namespace tavren {
 
 enum FilterMode : int { FilterLp24 = 0, FilterBp12 = 1, FilterHp12 = 2, FilterFormant = 3 };
 
+constexpr float kLnCutoffDiveBase = -1.71479843f; // ln 0.18
+
 struct FilterState {
     SvfStereoState filterSectionA; // shared by every mode
     SvfStereoState filterSectionB; // LP24 and FORMANT
@@ -33,7 +35,9 @@ struct FilterCurves {
 
 inline float filterCutoffHz(FilterCurves& curves, float cutoffSmoothed, float diveLink) noexcept {
     float cutoff = curves.cutoffHz(cutoffSmoothed, curves::cutoffHz);
-    cutoff *= curves.diveFactor(0.72f * diveLink, [](float e) { return std::pow(0.18f, e); });
+    // 0.18^e, as the exponential of e ln 0.18: the general power costs twice as much.
+    cutoff *= curves.diveFactor(0.72f * diveLink,
+                                [](float e) { return std::exp(e * kLnCutoffDiveBase); });
     return cutoff < 60.0f ? 60.0f : (cutoff > 18000.0f ? 18000.0f : cutoff);
 }
 

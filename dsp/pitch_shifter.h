@@ -46,15 +46,17 @@ public:
 
     void write(const Stereo& x) noexcept {
         const Slot s{x[0], x[1]};
-        const auto at = static_cast<std::size_t>(writeIndex) + kGuardBefore;
+        // One read of the index: every slot written below follows from the same position.
+        const std::int32_t index = writeIndex & kRingMask;
+        const auto at = static_cast<std::size_t>(index) + kGuardBefore;
         ring_[at] = s;
         // The copies beside the ring's ends let every read take four neighbouring slots as they
         // lie in memory, without wrapping.
-        if (writeIndex < kGuardAfter)
+        if (index < kGuardAfter)
             ring_[at + kRingLength] = s;
-        else if (writeIndex == kRingMask)
+        else if (index == kRingMask)
             ring_[0] = s;
-        writeIndex = (writeIndex + 1) & kRingMask;
+        writeIndex = (index + 1) & kRingMask;
     }
 
     // The window in samples for the block's sample rate: 48 ms, kept within [512, 12000].
@@ -132,7 +134,8 @@ public:
     // Slots i and i + 1, both channels, as one vector; -1 <= i <= kRingLength.
     Taps load(std::int32_t i) const noexcept {
         Taps v;
-        std::memcpy(&v, &ring_[static_cast<std::size_t>(i + kGuardBefore)], sizeof v);
+        const auto slot = static_cast<std::size_t>(i + static_cast<std::int32_t>(kGuardBefore));
+        std::memcpy(&v, &ring_[slot], sizeof v);
         return v;
     }
 
@@ -179,9 +182,10 @@ private:
     std::array<Slot, kGuardBefore + kRingLength + kGuardAfter> ring_{};
 };
 
-// 2^(semitones / 12) in double precision.
+// 2^(semitones / 12) in double precision; the power of two as exp2, which is its own curve in
+// the C library and about a third of the cost of the general pow.
 inline double pitchRatio(float semitones) noexcept {
-    return std::pow(2.0, static_cast<double>(semitones) / 12.0);
+    return std::exp2(static_cast<double>(semitones) / 12.0);
 }
 
 } // namespace tavren

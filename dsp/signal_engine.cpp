@@ -3,6 +3,8 @@
 #include "dsp/denormal_scope.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace tavren {
@@ -40,6 +42,8 @@ void SignalEngine::setSampleRate(double rate) {
 }
 
 void SignalEngine::reset() {
+    assert(blocksRunning_.load(std::memory_order_relaxed) == 0 &&
+           "reset or sample-rate change while a block is being processed");
     subKeep = SubKeepState{};
     preTone = PreToneState{};
     gate = GateState{};
@@ -80,6 +84,9 @@ BlockConstants SignalEngine::blockConstants(const ParamValues& params, double te
 void SignalEngine::processBlock(const float* const* inputs, float* const* outputs,
                                 std::int32_t frames, const ParamValues& params, double tempoBpm,
                                 bool bypass) noexcept {
+#ifndef NDEBUG
+    const RunningBlock running(blocksRunning_);
+#endif
     const DenormalScope flushDenormals;
     if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
     float* const out0 = outputs[0];
@@ -107,15 +114,17 @@ void SignalEngine::processBlock(const float* const* inputs, float* const* output
         processChunk(in0 + first, in1 + first, out0 + first, out1 + first, count, params, c, peaks);
     }
 
-    const FrameValues& last = chunk_[static_cast<std::size_t>((frames - 1) % kChunkFrames)];
+    const std::int32_t lastIndex = (frames - 1) % kChunkFrames;
+    const FrameValues& last = chunk_[static_cast<std::size_t>(lastIndex)];
+    const FrameCurves& lastCurves = curvesAt(lastIndex);
     analysis.peakInL.store(peaks.inL, std::memory_order_relaxed);
     analysis.peakInR.store(peaks.inR, std::memory_order_relaxed);
     analysis.peakOutL.store(peaks.outL, std::memory_order_relaxed);
     analysis.peakOutR.store(peaks.outR, std::memory_order_relaxed);
     analysis.diveDepthShown.store(last.dive.diveDepth, std::memory_order_relaxed);
     analysis.diveShiftShown.store(last.dive.diveShift, std::memory_order_relaxed);
-    analysis.effectiveRateShown.store(last.rateHz, std::memory_order_relaxed);
-    analysis.quantBitsShown.store(last.grid.bits, std::memory_order_relaxed);
+    analysis.effectiveRateShown.store(lastCurves.rateHz, std::memory_order_relaxed);
+    analysis.quantBitsShown.store(lastCurves.grid.bits, std::memory_order_relaxed);
     analysis.gateOpenShown.store(gate.gateOpen ? 1 : 0, std::memory_order_relaxed);
 }
 
@@ -138,38 +147,56 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         raisePeak(peaks.inR, dry[1]);
     }
 
+    // 2. Smoothing. The targets are read once per chunk. While every smoother has settled, the
+    // smoothed values are the chunk's constants and the per-sample glide is skipped: it would
+    // leave every bit as it is.
+    const SmoothingTargets targets{readParam(params, Drive),   readParam(params, PreTone),
+                                   readParam(params, Bits),    readParam(params, Rate),
+                                   readParam(params, DiveAmt), readParam(params, CutHz),
+                                   readParam(params, Reso),    readParam(params, Mix),
+                                   c.outputGainTarget,         c.bypassTarget};
+    const bool settled = smoothingSettled(smoothed, targets, c.smoothing);
+    smoothedStride_ = settled ? 0 : 1;
+    if (settled) {
+        smoothedChunk_[0] = smoothed;
+    } else {
+        for (std::int32_t i = 0; i < count; ++i) {
+            smoothParams(smoothed, targets, c.smoothing);
+            smoothedChunk_[static_cast<std::size_t>(i)] = smoothed;
+        }
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         FrameValues& f = frame[i];
-        // 2. Smoothing, targets read at every sample.
-        smoothParams(smoothed,
-                     {readParam(params, Drive), readParam(params, PreTone), readParam(params, Bits),
-                      readParam(params, Rate), readParam(params, DiveAmt), readParam(params, CutHz),
-                      readParam(params, Reso), readParam(params, Mix), c.outputGainTarget,
-                      c.bypassTarget},
-                     c.smoothing);
-        f.smoothed = smoothed;
         // 5. Automatic dive trigger.
         diveAutoTrigger(diveControl, f.dry, c.dive);
         // 6. Dive envelope, depth and shift.
-        f.dive = diveEnvelopeTick(diveControl, c.dive, smoothed.diveAmountSmoothed);
+        f.dive = diveEnvelopeTick(diveControl, c.dive, smoothedAt(i).diveAmountSmoothed);
     }
 
-    // The curves of steps 11 to 13, which follow the smoothed parameters and the dive.
+    // The curves of steps 11 to 13. With the smoothers settled and the dive link the same to the
+    // bit over the chunk (no dive, or a held one), every frame would get the same values, so
+    // they are computed once.
     for (std::int32_t i = 0; i < count; ++i)
         frame[i].diveRatio = diveRatio(dive, frame[i].dive.diveShift);
-    for (std::int32_t i = 0; i < count; ++i) {
-        FrameValues& f = frame[i];
-        f.rateHz = crushRateHz(curves_.crushRate, f.smoothed.rateSmoothed, f.dive.diveLink, fs);
+    bool curvesConstant = settled;
+    for (std::int32_t i = 1; i < count && curvesConstant; ++i)
+        curvesConstant = std::bit_cast<std::uint32_t>(frame[i].dive.diveLink) ==
+                         std::bit_cast<std::uint32_t>(frame[0].dive.diveLink);
+    curvesStride_ = curvesConstant ? 0 : 1;
+    const std::int32_t curveFrames = curvesConstant ? 1 : count;
+    FrameCurves* const frameCurves = curvesChunk_.data();
+    for (std::int32_t i = 0; i < curveFrames; ++i)
+        frameCurves[i].rateHz =
+            crushRateHz(curves_.crushRate, smoothedAt(i).rateSmoothed, frame[i].dive.diveLink, fs);
+    for (std::int32_t i = 0; i < curveFrames; ++i) {
+        FrameCurves& fc = frameCurves[i];
+        fc.antiAlias = antiAliasCoefficients(curves_.antiAlias, c.antiAlias, fc.rateHz, fs);
+        fc.grid = quantiserGrid(curves_.quantiser, smoothedAt(i).bitsSmoothed);
     }
-    for (std::int32_t i = 0; i < count; ++i) {
-        FrameValues& f = frame[i];
-        f.antiAlias = antiAliasCoefficients(curves_.antiAlias, c.antiAlias, f.rateHz, fs);
-        f.grid = quantiserGrid(curves_.quantiser, f.smoothed.bitsSmoothed);
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        FrameValues& f = frame[i];
-        f.filter = filterCoefficients(curves_.filter, c.filterMode, f.smoothed.cutoffSmoothed,
-                                      f.smoothed.resoSmoothed, f.dive.diveLink, fs);
+    for (std::int32_t i = 0; i < curveFrames; ++i) {
+        const SmoothedParams& sm = smoothedAt(i);
+        frameCurves[i].filter = filterCoefficients(curves_.filter, c.filterMode, sm.cutoffSmoothed,
+                                                   sm.resoSmoothed, frame[i].dive.diveLink, fs);
     }
 
     for (std::int32_t i = 0; i < count; ++i) {
@@ -182,12 +209,13 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         // 7. Gate gain.
         const Stereo x = gateApply(gate, f.dry);
         // 8. Pre-tone.
-        f.x = tavren::preTone(preTone, x, f.smoothed.preToneSmoothed, c.preTone);
+        f.x = tavren::preTone(preTone, x, smoothedAt(i).preToneSmoothed, c.preTone);
     }
     // 9. Drive.
     for (std::int32_t i = 0; i < count; ++i) {
         FrameValues& f = frame[i];
-        f.x = tavren::drive(drive, curves_.drive, table_, f.x, f.smoothed.driveSmoothed, c.drive);
+        f.x =
+            tavren::drive(drive, curves_.drive, table_, f.x, smoothedAt(i).driveSmoothed, c.drive);
     }
     for (std::int32_t i = 0; i < count; ++i) {
         FrameValues& f = frame[i];
@@ -199,15 +227,16 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
     // 12. Anti-alias pre-filter, sample-rate reducer, quantiser.
     for (std::int32_t i = 0; i < count; ++i) {
         FrameValues& f = frame[i];
-        Stereo x = antiAliasApply(antiAlias, f.x, f.antiAlias, c.antiAlias);
-        x = sampleRateReducer(reducer, noise, x, f.rateHz, c.jitter, fs);
-        f.x = crushQuantiser(c.crushMode, x, f.grid, curves_.quantiser);
+        const FrameCurves& fc = curvesAt(i);
+        Stereo x = antiAliasApply(antiAlias, f.x, fc.antiAlias, c.antiAlias);
+        x = sampleRateReducer(reducer, noise, x, fc.rateHz, c.jitter, fs);
+        f.x = crushQuantiser(c.crushMode, x, fc.grid, curves_.quantiser);
     }
     // 13. Filter. LP24's tanh between its sections takes two frames, both channels of each, in
     // one four-lane call: section A over the chunk, the tangents, then section B.
     if (c.filterMode == FilterLp24) {
         for (std::int32_t i = 0; i < count; ++i)
-            frame[i].x = filterLp24SectionA(filter, frame[i].x, frame[i].filter);
+            frame[i].x = filterLp24SectionA(filter, frame[i].x, curvesAt(i).filter);
         for (std::int32_t i = 0; i < count; i += 2) {
             Stereo& first = frame[i].x;
             Stereo& second = frame[i + 1 < count ? i + 1 : i].x;
@@ -216,14 +245,14 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
             first = {t[0], t[1]};
         }
         for (std::int32_t i = 0; i < count; ++i)
-            frame[i].x = filterLp24SectionB(filter, frame[i].x, frame[i].filter);
+            frame[i].x = filterLp24SectionB(filter, frame[i].x, curvesAt(i).filter);
     } else {
         for (std::int32_t i = 0; i < count; ++i)
-            frame[i].x = filterApply(filter, c.filterMode, frame[i].x, frame[i].filter);
+            frame[i].x = filterApply(filter, c.filterMode, frame[i].x, curvesAt(i).filter);
     }
     for (std::int32_t i = 0; i < count; ++i) {
         const FrameValues& f = frame[i];
-        const SmoothedParams& sm = f.smoothed;
+        const SmoothedParams& sm = smoothedAt(i);
         // 14. Sub keep applied.
         Stereo x = subKeepApply(f.x, f.lowBand, c.subKeep);
         // 15. Output stage.

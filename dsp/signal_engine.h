@@ -56,7 +56,8 @@ public:
     SignalEngine(const SignalEngine&) = delete;
     SignalEngine& operator=(const SignalEngine&) = delete;
 
-    // [ui-thread] The host sends these while processing is suspended.
+    // Never while processBlock runs: the plug-in hands both to the audio thread, which calls
+    // them between blocks (debug and sanitizer builds stop at once when that rule is broken).
     void setSampleRate(double rate);
     void reset();
 
@@ -103,16 +104,18 @@ private:
     // What the steps of one frame hand to the later steps of the same frame.
     struct FrameValues {
         Stereo dry;
-        SmoothedParams smoothed;
         DiveFrame dive;
         double diveRatio;
+        SubKeepLow lowBand;
+        float gateEnvelope;
+        Stereo x; // the audio as the last step left it
+    };
+    // The curves of steps 11 to 13, which follow the smoothed parameters and the dive link.
+    struct FrameCurves {
         float rateHz;
         AntiAliasCoefficients antiAlias;
         QuantiserGrid grid;
         FilterCoefficients filter;
-        SubKeepLow lowBand;
-        float gateEnvelope;
-        Stereo x; // the audio as the last step left it
     };
     static constexpr std::int32_t kChunkFrames = 32;
 
@@ -124,9 +127,35 @@ private:
                       std::int32_t count, const ParamValues& params, const BlockConstants& c,
                       BlockPeaks& peaks) noexcept;
 
+#ifndef NDEBUG
+    // Counts the blocks inside processBlock, for the check in reset.
+    struct RunningBlock {
+        explicit RunningBlock(std::atomic<int>& count) noexcept : count_(count) {
+            count_.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~RunningBlock() { count_.fetch_sub(1, std::memory_order_relaxed); }
+        RunningBlock(const RunningBlock&) = delete;
+        RunningBlock& operator=(const RunningBlock&) = delete;
+        std::atomic<int>& count_;
+    };
+    std::atomic<int> blocksRunning_{0};
+#endif
+    // Frame i's smoothed values and curves; while they are the same for the whole chunk, they are
+    // held once, at index 0, and the stride is 0.
+    const SmoothedParams& smoothedAt(std::int32_t i) const noexcept {
+        return smoothedChunk_[static_cast<std::size_t>(i) * smoothedStride_];
+    }
+    const FrameCurves& curvesAt(std::int32_t i) const noexcept {
+        return curvesChunk_[static_cast<std::size_t>(i) * curvesStride_];
+    }
+
     const LogCoshTable& table_;
     Curves curves_;
     std::array<FrameValues, kChunkFrames> chunk_{};
+    std::array<SmoothedParams, kChunkFrames> smoothedChunk_{};
+    std::array<FrameCurves, kChunkFrames> curvesChunk_{};
+    std::size_t smoothedStride_ = 1;
+    std::size_t curvesStride_ = 1;
 };
 
 } // namespace tavren

@@ -4,6 +4,8 @@
 
 #include "dsp/one_pole.h"
 
+#include <cstring>
+
 namespace tavren {
 
 struct SmoothedParams {
@@ -19,8 +21,8 @@ struct SmoothedParams {
     float activeSmoothed = 1.0f;     // 1 processed, 0 bypassed
 };
 
-// The targets of one sample: the smoothed parameters as read from the parameter array, the
-// output gain and the bypass target as block constants.
+// The targets of the smoothed parameters as read from the parameter array, the output gain and
+// the bypass target as block constants.
 struct SmoothingTargets {
     float drive, preTone, bits, rate, diveAmount, cutoff, reso, mix;
     float outputGain;
@@ -49,6 +51,17 @@ inline void smoothParams(SmoothedParams& s, const SmoothingTargets& t,
     smoothToward(s.outputGainSmoothed, t.outputGain, k);
     smoothToward(s.mixSmoothed, t.mix, k);
     smoothToward(s.activeSmoothed, t.active, c.bypassCoeff);
+}
+
+// A smoother has settled once a step leaves its value where it is, to the bit; every further step
+// toward the same target does the same, so the values stay constant until a target moves. A
+// float glide usually stops a few units in the last place short of its target, which is why the
+// step itself, not the distance to the target, is what is compared.
+inline bool smoothingSettled(const SmoothedParams& s, const SmoothingTargets& t,
+                             const SmoothingConstants& c) noexcept {
+    SmoothedParams next = s;
+    smoothParams(next, t, c);
+    return std::memcmp(&next, &s, sizeof s) == 0;
 }
 
 } // namespace tavren

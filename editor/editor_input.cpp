@@ -10,6 +10,7 @@
 #include "update/update_badge_click.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace tavren {
 
@@ -95,14 +96,20 @@ bool EditorWindow::onHeaderClick(int x, int y) {
         break;
     }
     if (layout::updateBadgeRect.contains(fx, fy)) {
-        TavrenUpdateShield::onUpdateBadgeClick(host_.updateClient(), handle());
+        updateFlow_.onUpdateBadgeClick(host_.updateClient(), window_);
         refresh();
         return true;
     }
     if (layout::feedbackRect.contains(fx, fy)) {
-        const std::string stateJson = buildStateJson(host_.stateSummary());
-        const FeedbackReporter reporter{product::kName, product::kVersionText};
-        captureFeedback(handle(), reporter, &picture_.frame, stateJson, kFeedbackHostLabel);
+        FeedbackInputs inputs;
+        inputs.reporter = {product::kName, product::kVersionText};
+        inputs.stateJson = buildStateJson(host_.stateSummary());
+        inputs.hostLabel = kFeedbackHostLabel;
+        inputs.now = std::time(nullptr);
+        inputs.frame = &picture_.frame;
+        inputs.owner = window_;
+        feedbackPress_ = captureFeedback(inputs);
+        showFeedbackMessage(feedbackPress_, window_);
         refresh();
         return true;
     }

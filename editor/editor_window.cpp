@@ -70,6 +70,7 @@ void EditorWindow::refresh() {
 
 void EditorWindow::idle() {
     if (window_ == nullptr) return;
+    updateFlow_.pump();
     if (!window::pump(window_)) close();
 }
 
@@ -125,6 +126,12 @@ bool EditorWindow::handleEvent(const window::Event& event) {
         return onWheel(x, y, event.wheelDelta, event.shift);
     case window::EventKind::keyDown:
         return onKeyDown(event.keyCode);
+    case window::EventKind::boxAnswered:
+        if (updateFlow_.awaitingAnswer())
+            updateFlow_.answer(event.answer);
+        else
+            answerFeedback(feedbackPress_, event.answer, window_);
+        return true;
     }
     return false;
 }

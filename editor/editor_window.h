@@ -6,8 +6,10 @@
 #include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "editor/value_entry.h"
+#include "feedback/feedback_capture.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
+#include "update/update_badge_click.h"
 
 #include <cstdint>
 #include <vector>
@@ -99,6 +101,9 @@ private:
     EditorPicture picture_;
     std::uint64_t framesComposed_ = 0;
     std::uint64_t paintsHandled_ = 0;
+    FeedbackPress feedbackPress_; // the last FEEDBACK press, while its message box is open
+    // The update panel a badge click opened, driven by this window's pump.
+    TavrenUpdateShield::UpdateBadgeFlow updateFlow_;
 };
 
 } // namespace tavren

@@ -1,37 +1,74 @@
 #include "feedback/feedback_capture.h"
 
+#include "feedback/bitmap_file.h"
 #include "feedback/state_json.h"
+#include "platform/clock.h"
+#include "platform/module.h"
 #include "platform/paths.h"
+#include "platform/shell.h"
 #include "product/product_names.h"
 
-#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace tavren {
 
 namespace {
 
 constexpr std::size_t kLogTailBytes = 1200;
+constexpr const char* kDashboardPage = "http://127.0.0.1:7865/";
+#ifdef _WIN32
+constexpr const char* kPython = "python";
+#else
+constexpr const char* kPython = "python3";
+#endif
 
 std::string formatLocal(std::time_t now, const char* format) {
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    if (!platform::localTime(now, local)) return {};
     char buffer[64] = {};
     std::strftime(buffer, sizeof buffer, format, &local);
     return buffer;
 }
 
+bool developerMode() {
+    const std::string workspace = platform::developerWorkspace();
+    return !workspace.empty() && platform::pathExists(workspace);
+}
+
+// Text mode: the system's own line ends (CR LF on Windows). False when not written whole.
+bool writeText(const std::string& path, const std::string& text, std::ios::openmode mode) {
+    std::ofstream file(path, mode);
+    if (!file) return false;
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+void startRelayFor(const FeedbackInputs& inputs, FeedbackPress& press, const std::string& log) {
+    press.cooldown = checkCooldown(inputs.now);
+    const std::string relayUrl = readRelayUrl();
+    press.relayUrlEmpty = relayUrl.empty();
+    auto job = std::make_unique<RelayJob>();
+    job->machineId = machineId();
+    job->libraryRef = platform::holdOwnLibrary();
+    job->plugin = inputs.reporter.pluginName;
+    job->version = inputs.reporter.pluginVersion;
+    job->host = inputs.hostLabel;
+    job->relayUrl = relayUrl;
+    job->reportId = press.facts.id;
+    job->shieldLog = log;
+    job->developerMode = press.developerMode;
+    job->sendAllowed = press.cooldown.allowed;
+    startRelay(std::move(job));
+}
+
 } // namespace
 
 std::string feedbackFolder() {
-    const std::string workspace = platform::developerWorkspace();
-    if (!workspace.empty() && platform::pathExists(workspace))
-        return platform::joinPath(workspace, "feedback_inbox");
+    if (developerMode())
+        return platform::joinPath(platform::developerWorkspace(), "feedback_inbox");
     const std::string roaming = platform::shellRoamingFolder();
     if (roaming.empty()) return {};
     return platform::joinPath(platform::joinPath(roaming, product::kVendorFolder), "Feedback");
@@ -51,56 +88,80 @@ std::string shieldLogTail() {
     return text;
 }
 
-std::string captureFeedback(void* /*owner*/, const FeedbackReporter& reporter,
-                            const gfx::Layer* /*frame*/, const std::string& state,
-                            const char* hostLabel) {
-    const std::time_t now = std::time(nullptr);
-    const std::string id = reporter.pluginName + "_" + formatLocal(now, "%Y%m%d_%H%M%S");
-    const std::string timestamp = formatLocal(now, "%Y-%m-%d %H:%M:%S");
-    const std::string folder = feedbackFolder();
-    if (folder.empty()) return {};
+FeedbackPress captureFeedback(const FeedbackInputs& inputs) {
+    FeedbackPress press;
+    FeedbackFacts& facts = press.facts;
+    facts.pluginName = inputs.reporter.pluginName;
+    facts.pluginVersion = inputs.reporter.pluginVersion;
+    facts.hostLabel = inputs.hostLabel;
+    facts.id = inputs.reporter.pluginName + "_" + formatLocal(inputs.now, "%Y%m%d_%H%M%S");
+    facts.timestamp = formatLocal(inputs.now, "%Y-%m-%d %H:%M:%S");
+    facts.screenshotCell = "None";
+    press.developerMode = developerMode();
+    press.feedbackFolder = feedbackFolder();
+
     const std::string roaming = platform::shellRoamingFolder();
     if (!roaming.empty())
         platform::createFolder(platform::joinPath(roaming, product::kVendorFolder));
-    platform::createFolder(folder);
-    const std::string reports = platform::joinPath(folder, "reports");
-    platform::createFolder(reports);
-    platform::createFolder(platform::joinPath(folder, "screenshots"));
-
-    // The picture of the frame is not written yet: the report says so.
-    const std::string screenshot = "None";
-    const std::string log = jsonSafe(shieldLogTail());
-
-    const std::string reportPath = platform::joinPath(reports, id + ".json");
-    std::ofstream report(reportPath);
-    if (report) {
-        report << "{\n"
-               << "  \"id\": \"" << id << "\",\n"
-               << "  \"timestamp\": \"" << timestamp << "\",\n"
-               << "  \"plugin\": \"" << reporter.pluginName << "\",\n"
-               << "  \"version\": \"" << reporter.pluginVersion << "\",\n"
-               << "  \"category\": \"BUG REPORT\",\n"
-               << "  \"host\": \"" << hostLabel << "\",\n"
-               << "  \"message\": \"Diagnostics snapshot captured from in-plugin FEEDBACK "
-                  "button\",\n"
-               << "  \"screenshot\": \"" << screenshot << "\",\n"
-               << "  \"host_shield_log\": \"" << log << "\",\n"
-               << "  \"state\": " << (state.empty() ? std::string("{}") : state) << "\n"
-               << "}\n";
-        report.close();
+    std::string reports;
+    if (!press.feedbackFolder.empty()) {
+        platform::createFolder(press.feedbackFolder);
+        reports = platform::joinPath(press.feedbackFolder, "reports");
+        platform::createFolder(reports);
+        const std::string screenshots = platform::joinPath(press.feedbackFolder, "screenshots");
+        platform::createFolder(screenshots);
+        facts.reportPath = platform::joinPath(reports, facts.id + ".json");
+        if (inputs.frame != nullptr &&
+            saveBitmapFile(*inputs.frame, platform::joinPath(screenshots, facts.id + ".bmp"))) {
+            facts.screenshotCell = "screenshots/" + facts.id + ".bmp";
+            press.outcome.screenshotSaved = true;
+        }
     }
-    const bool written = static_cast<bool>(report);
 
-    std::ofstream feedbackLog(platform::joinPath(folder, "FEEDBACK_LOG.md"), std::ios::app);
-    if (feedbackLog) {
-        const std::string picture =
-            screenshot == "None" ? screenshot : "[" + screenshot + "](" + screenshot + ")";
-        feedbackLog << "| " << timestamp << " | **" << reporter.pluginName << "** v"
-                    << reporter.pluginVersion
-                    << " | `BUG REPORT` | Diagnostics snapshot captured | " << picture
-                    << " | [View JSON](reports/" << id << ".json) |\n";
+    const std::string log = shieldLogTail();
+    const std::string safeLog = jsonSafe(log);
+    if (!press.feedbackFolder.empty()) {
+        press.outcome.reportSaved =
+            writeText(facts.reportPath, reportJson(facts, safeLog, inputs.stateJson),
+                      std::ios::out | std::ios::trunc);
+        press.outcome.logRowSaved =
+            writeText(platform::joinPath(press.feedbackFolder, "FEEDBACK_LOG.md"), logRow(facts),
+                      std::ios::out | std::ios::app);
     }
-    return written ? reportPath : std::string();
+
+    press.summary = summaryText(facts, log, inputs.stateJson);
+    press.outcome.summaryCopied = window::copyTextToClipboard(inputs.owner, press.summary);
+
+    startRelayFor(inputs, press, safeLog);
+
+    press.message = messageText(
+        press.developerMode, press.outcome, relayStatusLine(press.cooldown, press.relayUrlEmpty),
+        facts.id,
+        savedToText(press.developerMode, facts.reportPath, facts.id, platform::homeFolder()));
+    return press;
+}
+
+void showFeedbackMessage(FeedbackPress& press, window::Window* owner) {
+    press.awaitingAnswer = true;
+    const window::MessageChoice choice =
+        window::showMessageBox(owner, kFeedbackTitle, press.message, window::MessageButtons::yesNo);
+    if (choice != window::MessageChoice::pending) answerFeedback(press, choice, owner);
+}
+
+void answerFeedback(FeedbackPress& press, window::MessageChoice choice, window::Window* owner) {
+    if (!press.awaitingAnswer) return;
+    press.awaitingAnswer = false;
+    if (choice == window::MessageChoice::yes && !press.feedbackFolder.empty()) {
+        platform::openWithShell(platform::joinPath(press.feedbackFolder, "reports"));
+        if (press.developerMode) {
+            const std::string script =
+                platform::joinPath(platform::joinPath(platform::developerWorkspace(), "scripts"),
+                                   "feedback_dashboard.py");
+            platform::startHidden(kPython, {script});
+            platform::openWithShell(kDashboardPage);
+        }
+    }
+    window::focusTopLevel(owner);
 }
 
 } // namespace tavren

@@ -167,7 +167,7 @@ void Lv2Plugin::connectPort(std::uint32_t port, void* data) {
 }
 
 void Lv2Plugin::activate() {
-    instance_.engine().reset();
+    instance_.requestReset();
     converted_.fill(false);
 }
 

@@ -132,8 +132,9 @@ std::vector<std::uint8_t> encodeBmp24(const Layer& layer) {
     put16(out, 24);
     put32(out, 0); // uncompressed
     put32(out, imageBytes);
-    put32(out, 2835); // 72 dpi
-    put32(out, 2835);
+    // No resolution and no palette counts: readers take the defaults.
+    put32(out, 0);
+    put32(out, 0);
     put32(out, 0);
     put32(out, 0);
     for (std::uint32_t row = h; row-- > 0;) {

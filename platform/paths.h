@@ -14,6 +14,9 @@ std::string roamingFolder();
 // folder; Linux: the same rule as roamingFolder). Empty when unknown.
 std::string shellRoamingFolder();
 
+// The user's home folder (Linux HOME, Windows USERPROFILE); empty when the environment names none.
+std::string homeFolder();
+
 // The developer workspace (d:\OrbitScratch on Windows, ~/OrbitScratch on Linux).
 std::string developerWorkspace();
 
@@ -25,6 +28,12 @@ constexpr const char* kLibrarySuffix = ".dll";
 #else
 constexpr const char* kLibrarySuffix = ".so";
 #endif
+
+// The shared VST3 folder (C:\Program Files\Common Files\VST3, ~/.vst3).
+std::string vst3Folder();
+
+// Full path of the program that loaded the plug-in (the host's executable); empty when unknown.
+std::string hostExecutablePath();
 
 // Full path of the library file that holds the plug-in's code; empty when it cannot be found.
 std::string ownModulePath();
@@ -41,7 +50,17 @@ void createFolder(const std::string& path);
 // Size in bytes of a regular file; false when it does not exist or cannot be read.
 bool fileSize(const std::string& path, std::uint64_t& size);
 
+// Leaves a file readable, writable and runnable by its owner only (Linux mode 0700; Windows
+// keeps the per-user folder's own rights).
+void restrictToOwner(const std::string& path);
+
 // Whether anything (file or folder) exists at path.
 bool pathExists(const std::string& path);
+
+// Puts bytes in place of the file at path: they go to a new file in the same folder, which is
+// flushed to the disk and then renamed over path, so that a crash at any moment leaves either the
+// old file or the new one whole. True only when every byte was written and the rename took place;
+// otherwise the old file is untouched and no new file is left behind.
+bool replaceFile(const std::string& path, const std::string& bytes);
 
 } // namespace tavren::platform

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace tavren::window {
 
@@ -29,8 +30,12 @@ enum class EventKind {
     rightDown,   // right button
     wheel,       // wheelDelta: +120 per notch away from the user, -120 towards
     keyDown,     // keyCode: a Windows virtual-key code; character: its Unicode character or 0
+    boxAnswered, // answer: how the message box that showMessageBox left pending was answered
     destroy,     // the window is gone (closed, or its parent destroyed); the last event
 };
+
+enum class MessageButtons { yesNo, yesNoCancel };
+enum class MessageChoice { pending, yes, no, cancel };
 
 struct Event {
     EventKind kind = EventKind::paint;
@@ -40,7 +45,8 @@ struct Event {
     int wheelDelta = 0;
     int keyCode = 0;
     std::uint32_t character = 0;
-    gfx::RectI area; // paint
+    gfx::RectI area;                               // paint
+    MessageChoice answer = MessageChoice::pending; // boxAnswered
 };
 
 // Returns whether the event was used. An event that was not (also one whose handling faulted) gets
@@ -122,5 +128,26 @@ struct PopupMenu {
 // (0 ..< itemCount), or -1 for a click outside, Escape or an owner that went away. While it is
 // open the owner keeps its timer and paints but gets no input.
 int trackPopupMenu(Window* owner, const PopupMenu& menu);
+
+// A message box above everything, owned by the owner window, with the information icon: a title,
+// a text of several lines (UTF-8; it may hold characters such as ✓ • —) and the buttons. On
+// Windows it is modal, runs its own loop (which keeps dispatching the host's messages) and
+// returns the choice; closing it counts as No (Cancel when there is one). On Linux it lives in
+// the owner's event pump so that the host keeps working: the call returns pending and the
+// choice arrives later as a boxAnswered event. A null or closed owner: Windows owns the box by
+// the active, else the foreground window; Linux answers No at once.
+MessageChoice showMessageBox(Window* owner, std::string_view title, std::string_view text,
+                             MessageButtons buttons);
+
+// Places the text (UTF-8) on the system clipboard as plain text, for the owner window. Windows:
+// the 8-bit text format, the bytes as they are with a terminating zero, owned by the owner (the
+// active, else the foreground window when it is null). Linux: the owner's window owns the
+// CLIPBOARD selection and answers requests for it from its pump while it is open; when it closes
+// it hands the text to a running clipboard manager. False when the clipboard could not be opened
+// or taken.
+bool copyTextToClipboard(Window* owner, std::string_view text);
+
+// Gives the keyboard focus to the top-level window that holds the window (the host's frame).
+void focusTopLevel(Window* window);
 
 } // namespace tavren::window

@@ -48,109 +48,117 @@ bool hasNoteOn(const vst::VstEvents* events) {
 
 } // namespace
 
+// Each opcode is tagged with the threads hosts are seen to call it on: [ui] the host's user-
+// interface thread, [audio] its processing thread, [any] any thread, several at once included.
+// Nothing an [any] opcode reaches waits on the audio thread or makes it wait: state shared with
+// processing is atomic, programs and chunks are whole under stateLock, and a reset or new rate
+// is handed to the audio thread for the start of its next block.
+constexpr vst::intptr kImplementedInterfaceVersion = 2400;
+
 vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, std::int32_t index,
                                      vst::intptr value, void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
-    const bool validProgram = currentProgram >= 0 && currentProgram < programCount();
     switch (opcode) {
-    case vst::effOpen:
+    case vst::effOpen: // [ui]
         return 1;
-    case vst::effClose:
+    case vst::effClose: // [ui]
         record->object = nullptr;
         record->user = nullptr;
         delete this;
         return 1;
-    case vst::effSetProgram:
+    case vst::effSetProgram: // [any]
         setProgram(static_cast<std::int32_t>(value));
         refreshEditor();
         return 1;
-    case vst::effGetProgram:
-        return currentProgram;
-    case vst::effSetProgramName:
-        if (text != nullptr && validProgram)
-            programs[static_cast<std::size_t>(currentProgram)].rename(text);
+    case vst::effGetProgram: // [any]
+        return currentProgram.load(std::memory_order_relaxed);
+    case vst::effSetProgramName: // [any]
+        if (text != nullptr) renameCurrentProgram(text);
         return 1;
-    case vst::effGetProgramName:
-        if (text != nullptr && validProgram)
-            copyBounded(text, programs[static_cast<std::size_t>(currentProgram)].name.c_str(),
+    case vst::effGetProgramName: // [any]
+        if (text != nullptr)
+            copyBounded(text, programName(currentProgram.load(std::memory_order_relaxed)).c_str(),
                         vst::kMaxProgNameLen);
         return 1;
-    case vst::effGetParamLabel:
+    case vst::effGetParamLabel: // [any]
         if (text != nullptr) parameterLabel(index, params, text);
         return 1;
-    case vst::effGetParamDisplay:
+    case vst::effGetParamDisplay: // [any]
         if (text != nullptr) {
             char display[kDisplayBufferUnits];
             parameterDisplayAscii(index, params, display, sizeof(display));
             copyBounded(text, display, vst::kMaxProgNameLen);
         }
         return 1;
-    case vst::effGetParamName:
+    case vst::effGetParamName: // [any]
         if (text != nullptr) copyBounded(text, parameterName(index), vst::kMaxParamStrLen);
         return 1;
-    case vst::effSetSampleRate:
+    case vst::effSetSampleRate: // [any]
         setSampleRate(opt);
         return 1;
-    case vst::effSetBlockSize:
-        blockSize = static_cast<std::int32_t>(value);
+    case vst::effSetBlockSize: // [any]
+        blockSize.store(static_cast<std::int32_t>(value), std::memory_order_relaxed);
         return 1;
-    case vst::effMainsChanged:
-        if (value == 0) engine_.reset();
+    case vst::effMainsChanged: // [any]
+        if (value == 0) requestReset();
         return 1;
-    case vst::effEditGetRect:
+    case vst::effEditGetRect: // [ui]
         if (ptr != nullptr) *static_cast<vst::ERect**>(ptr) = &editorRect_;
         return 1;
-    case vst::effEditOpen:
+    case vst::effEditOpen: // [ui]
         return editor_.open(ptr) ? 1 : 0;
-    case vst::effEditClose:
+    case vst::effEditClose: // [ui]
         editor_.close();
         return 1;
-    case vst::effEditKey:
+    case vst::effEditKey: // [ui]
         return 1;
-    case vst::effEditIdle:
+    case vst::effEditIdle: // [ui]
         editor_.idle();
         return 1;
-    case vst::effGetChunk:
+    case vst::effGetChunk: { // [any], several threads at once
         if (ptr == nullptr) return 0;
-        chunkText = buildChunk();
-        *static_cast<const char**>(ptr) = chunkText.c_str();
-        return static_cast<vst::intptr>(chunkText.size());
-    case vst::effSetChunk:
+        const std::string& copy = chunkForThisThread();
+        *static_cast<const char**>(ptr) = copy.c_str();
+        return static_cast<vst::intptr>(copy.size());
+    }
+    case vst::effSetChunk: // [any]
         if (ptr == nullptr || value <= 0) return 0;
         if (!applyChunk(static_cast<const char*>(ptr), static_cast<std::size_t>(value))) return 0;
         refreshEditor();
         return 1;
-    case vst::effProcessEvents:
+    case vst::effProcessEvents: // [audio]
         if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) engine_.requestMidiDive();
         return 1;
-    case vst::effGetProgramNameIndexed:
+    case vst::effGetProgramNameIndexed: // [any]
         if (text != nullptr && index >= 0 && index < programCount())
-            copyBounded(text, programs[static_cast<std::size_t>(index)].name.c_str(),
-                        vst::kMaxProgNameLen);
+            copyBounded(text, programName(index).c_str(), vst::kMaxProgNameLen);
         return 1;
-    case vst::effCanBeAutomated:
+    case vst::effCanBeAutomated: // [any]
         // Every parameter is automatable; a host that asks (and some refuse automation when
         // told 0) must hear so.
         return index >= 0 && index < kParamCount ? 1 : 0;
-    case vst::effGetPlugCategory:
+    case vst::effGetPlugCategory: // [any]
         return vst::kPlugCategEffect;
-    case vst::effGetEffectName:
+    case vst::effGetEffectName: // [any]
         if (text == nullptr) return 0;
         copyBounded(text, product::kName, vst::kMaxEffectNameLen);
         return 1;
-    case vst::effGetVendorString:
+    case vst::effGetVendorString: // [any]
         if (text == nullptr) return 0;
         copyBounded(text, product::kVendor, vst::kMaxVendorStrLen);
         return 1;
-    case vst::effGetProductString:
+    case vst::effGetProductString: // [any]
         if (text == nullptr) return 0;
         copyBounded(text, product::kName, vst::kMaxProductStrLen);
         return 1;
-    case vst::effGetVendorVersion:
+    case vst::effGetVendorVersion: // [any]
         return product::kVendorVersion;
-    case vst::effCanDo:
+    case vst::effCanDo: // [any]
         return text != nullptr && canDo(text) ? 1 : 0;
-    case vst::effEditKeyDown:
+    case vst::effGetVstVersion: // [any]
+        // Hosts treat a plug-in that answers less as one from before program names and chunks.
+        return kImplementedInterfaceVersion;
+    case vst::effEditKeyDown: // [ui]
         return editor_.keyFromHost(index, value, platform::tickMilliseconds()) ? 1 : 0;
     default:
         return 0;

@@ -26,7 +26,7 @@ PluginInstance* liveInstance(vst::AEffect* effect) {
     return effect != nullptr ? static_cast<PluginInstance*>(effect->object) : nullptr;
 }
 
-// [ui-thread]
+// [ui-thread, or any thread for the opcodes dispatcher.cpp marks so]
 vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                vst::intptr value, void* ptr, float opt) {
     PluginInstance* instance = liveInstance(effect);
@@ -36,7 +36,10 @@ vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::i
         TAVREN_FAULT_POINT(Dispatcher);
         result = instance->dispatch(effect, opcode, index, value, ptr, opt);
     });
-    return completed ? result : 0;
+    if (completed) return result;
+    // The instance may have gone in the very call that faulted (effClose).
+    if (PluginInstance* still = liveInstance(effect)) still->releaseStateAfterFault();
+    return 0;
 }
 
 // [audio-thread]

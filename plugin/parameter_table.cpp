@@ -1,9 +1,9 @@
 #include "plugin/parameter_table.h"
 
 #include "dsp/param_curves.h"
+#include "platform/number_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace tavren {
@@ -47,93 +47,89 @@ bool diveSpeedIsSynced(const ParamValues& params) {
     return choiceIndex(loadParam(params, DiveSyn), kDiveSyncCount) == DiveSyncTempo;
 }
 
-// Formats an ASCII display text; every text of the table is ASCII.
-template <class... Args>
-void format(char (&text)[kDisplayBufferUnits], const char* fmt, Args... args) {
-    std::snprintf(text, sizeof(text), fmt, args...);
-}
-
-void displayAscii(int index, const ParamValues& params, char (&text)[kDisplayBufferUnits]) {
+// Every text of the table is ASCII, and its numbers read the same in every locale.
+void displayAscii(int index, const ParamValues& params, char (&buffer)[kDisplayBufferUnits]) {
+    NumberText text(buffer, sizeof(buffer));
     if (index < 0 || index >= kParamCount) {
-        format(text, "%.2f", 0.0);
+        text.fixed(0.0, 2);
         return;
     }
     const float x = loadParam(params, index);
     const float c = clampUnit(x);
     if (isPercent(index)) {
-        format(text, "%.0f%%", static_cast<double>(100.0f * x));
+        text.fixed(static_cast<double>(100.0f * x), 0).text("%");
         return;
     }
     switch (index) {
     case DrvMode:
-        format(text, "%s", kDriveModes[choiceIndex(x, kDriveModeCount)]);
+        text.text(kDriveModes[choiceIndex(x, kDriveModeCount)]);
         break;
     case CrsMode:
-        format(text, "%s", kCrushModes[choiceIndex(x, kCrushModeCount)]);
+        text.text(kCrushModes[choiceIndex(x, kCrushModeCount)]);
         break;
     case DiveSyn:
-        format(text, "%s", kDiveSyncModes[choiceIndex(x, kDiveSyncCount)]);
+        text.text(kDiveSyncModes[choiceIndex(x, kDiveSyncCount)]);
         break;
     case FltMode:
-        format(text, "%s", kFilterModes[choiceIndex(x, kFilterModeCount)]);
+        text.text(kFilterModes[choiceIndex(x, kFilterModeCount)]);
         break;
     case DiveTrg:
-        format(text, "%s", x >= 0.5f ? "SLAM" : "READY");
+        text.text(x >= 0.5f ? "SLAM" : "READY");
         break;
     case Bypass:
-        format(text, "%s", x >= 0.5f ? "BYPASS" : "ACTIVE");
+        text.text(x >= 0.5f ? "BYPASS" : "ACTIVE");
         break;
     case Gate:
         if (x <= curves::kGateOffBelow)
-            format(text, "%s", "OFF");
+            text.text("OFF");
         else
-            format(text, "%.1f dB", static_cast<double>(curves::gateThresholdDb(c)));
+            text.fixed(static_cast<double>(curves::gateThresholdDb(c)), 1).text(" dB");
         break;
     case PreTone: {
         float t = (x - 0.5f) * 200.0f;
         if (std::fabs(t) < 1.0f) t = 0.0f;
-        format(text, "%+.0f%%", static_cast<double>(t));
+        text.fixed(static_cast<double>(t), 0, true).text("%");
         break;
     }
     case Bits:
-        format(text, "%.1f bit", static_cast<double>(curves::bitDepth(c)));
+        text.fixed(static_cast<double>(curves::bitDepth(c)), 1).text(" bit");
         break;
     case Rate: {
         const float hz = curves::reducerRateHz(c);
         if (hz >= 10000.0f)
-            format(text, "%.1f kHz", static_cast<double>(hz * 0.001f));
+            text.fixed(static_cast<double>(hz * 0.001f), 1).text(" kHz");
         else
-            format(text, "%.0f Hz", static_cast<double>(hz));
+            text.fixed(static_cast<double>(hz), 0).text(" Hz");
         break;
     }
     case DiveSt: {
         float s = curves::diveSemitones(c);
         if (std::fabs(s) < 0.1f) s = 0.0f;
-        format(text, "%+.1f st", static_cast<double>(s));
+        text.fixed(static_cast<double>(s), 1, true).text(" st");
         break;
     }
     case DiveSpd:
         if (diveSpeedIsSynced(params))
-            format(text, "%s", kSyncLengths[syncIndex(x)]);
+            text.text(kSyncLengths[syncIndex(x)]);
         else
-            format(text, "%.0f ms", static_cast<double>(curves::diveMilliseconds(c)));
+            text.fixed(static_cast<double>(curves::diveMilliseconds(c)), 0).text(" ms");
         break;
     case CutHz: {
         const float hz = curves::cutoffHz(c);
         if (hz >= 1000.0f)
-            format(text, "%.2f kHz", static_cast<double>(hz * 0.001f));
+            text.fixed(static_cast<double>(hz * 0.001f), 2).text(" kHz");
         else
-            format(text, "%.0f Hz", static_cast<double>(hz));
+            text.fixed(static_cast<double>(hz), 0).text(" Hz");
         break;
     }
     case Output: {
         float o = curves::outputDb(c);
         if (std::fabs(o) < 0.05f) o = 0.0f;
-        format(text, "%+.1f dB", static_cast<double>(o));
+        text.fixed(static_cast<double>(o), 1, true).text(" dB");
         break;
     }
     default:
-        format(text, "%.2f", 0.0);
+        text.fixed(0.0, 2);
         break;
     }
 }

@@ -29,8 +29,8 @@ PluginInstance::PluginInstance(vst::HostCallback host) : hostCallback(host) {
     programs = buildFactoryPrograms();
     effect->numPrograms = programCount();
     setProgram(0);
-    sampleRate_ = static_cast<float>(product::kDefaultSampleRateHz);
-    engine_.setSampleRate(product::kDefaultSampleRateHz);
+    // No audio thread runs yet: the engine takes its first rate directly.
+    engine_.setSampleRate(static_cast<double>(requestedRate_.load(std::memory_order_relaxed)));
     activity_.silentBlockCount.store(0, std::memory_order_relaxed);
     activity_.idle.store(true, std::memory_order_relaxed);
     updateClient_.loadIdentity();
@@ -77,33 +77,57 @@ void PluginInstance::announceParameters() {
 
 void PluginInstance::setProgram(int index) {
     if (index < 0 || index >= programCount()) return;
-    currentProgram = index;
+    const StateGuard guard(stateLock);
+    currentProgram.store(index, std::memory_order_relaxed);
     const ProgramRecord& program = programs[static_cast<std::size_t>(index)];
     for (int i = 0; i < kParamCount; ++i)
         params[static_cast<std::size_t>(i)].store(
             sanitizeParam(program.values[static_cast<std::size_t>(i)]), std::memory_order_relaxed);
 }
 
-std::string PluginInstance::programName(int index) const {
-    if (index < 0 || index >= programCount()) return {};
-    return programs[static_cast<std::size_t>(index)].name;
-}
-
 void PluginInstance::renameProgram(int index, const std::string& text) {
     if (index < 0 || index >= programCount()) return;
+    const StateGuard guard(stateLock);
     programs[static_cast<std::size_t>(index)].rename(text);
 }
 
 void PluginInstance::markCurrentProgram(int index) {
-    if (index >= 0 && index < programCount()) currentProgram = index;
+    if (index < 0 || index >= programCount()) return;
+    const StateGuard guard(stateLock);
+    currentProgram.store(index, std::memory_order_relaxed);
 }
 
 std::string PluginInstance::buildChunk() const {
-    return tavren::buildChunk(currentProgram, params);
+    const StateGuard guard(stateLock);
+    return tavren::buildChunk(currentProgram.load(std::memory_order_relaxed), params);
 }
 
 bool PluginInstance::applyChunk(const char* bytes, std::size_t count) {
-    return tavren::applyChunk(bytes, count, programCount(), currentProgram, params);
+    const StateGuard guard(stateLock);
+    int program = currentProgram.load(std::memory_order_relaxed);
+    const bool applied = tavren::applyChunk(bytes, count, programCount(), program, params);
+    currentProgram.store(program, std::memory_order_relaxed);
+    return applied;
+}
+
+std::string PluginInstance::programName(int index) const {
+    if (index < 0 || index >= programCount()) return {};
+    const StateGuard guard(stateLock);
+    return programs[static_cast<std::size_t>(index)].name;
+}
+
+void PluginInstance::renameCurrentProgram(const char* text) {
+    const StateGuard guard(stateLock);
+    const int index = currentProgram.load(std::memory_order_relaxed);
+    if (index >= 0 && index < programCount())
+        programs[static_cast<std::size_t>(index)].rename(text);
+}
+
+const std::string& PluginInstance::chunkForThisThread() {
+    const StateGuard guard(stateLock);
+    std::string& copy = chunkCopies_[std::this_thread::get_id()];
+    copy = tavren::buildChunk(currentProgram.load(std::memory_order_relaxed), params);
+    return copy;
 }
 
 void PluginInstance::storeSession() {
@@ -120,8 +144,9 @@ void PluginInstance::setSampleRate(float rate) {
     const float accepted = product::sampleRateAccepted(static_cast<double>(rate))
                                ? rate
                                : static_cast<float>(product::kDefaultSampleRateHz);
-    sampleRate_ = accepted;
-    engine_.setSampleRate(static_cast<double>(accepted));
+    sampleRate_.store(accepted, std::memory_order_relaxed);
+    requestedRate_.store(accepted, std::memory_order_relaxed);
+    requestReset();
     activity_.silentBlockCount.store(0, std::memory_order_relaxed);
     activity_.idle.store(true, std::memory_order_relaxed);
 }
@@ -132,6 +157,23 @@ void PluginInstance::requestEditorSize(int width, int height) {
     requestSizeWindow(hostCallback, effect, width, height);
 }
 
+void PluginInstance::requestReset() {
+    engineRequests_.fetch_add(1, std::memory_order_release);
+}
+
+// Hosts should suspend processing before changing the rate or resetting, but many send either
+// from another thread while a block runs; the engine only ever sees them between blocks.
+void PluginInstance::applyEngineRequests() noexcept {
+    const std::uint32_t requests = engineRequests_.load(std::memory_order_acquire);
+    if (requests == engineRequestsApplied_) return;
+    engineRequestsApplied_ = requests;
+    const auto rate = static_cast<double>(requestedRate_.load(std::memory_order_relaxed));
+    if (rate != engine_.sampleRate)
+        engine_.setSampleRate(rate);
+    else
+        engine_.reset();
+}
+
 void PluginInstance::refreshEditor() {
     if (editor_.isOpen()) editor_.refresh();
 }
@@ -139,6 +181,7 @@ void PluginInstance::refreshEditor() {
 void PluginInstance::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
     if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
     const DenormalScope flushDenormals;
+    applyEngineRequests();
     if (shieldBypass.load(std::memory_order_relaxed)) {
         passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
         return;
@@ -150,6 +193,7 @@ void PluginInstance::processBlock(float** inputs, float** outputs, std::int32_t 
                                   double tempoBpm) {
     if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
     const DenormalScope flushDenormals;
+    applyEngineRequests();
     if (shieldBypass.load(std::memory_order_relaxed)) {
         passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
         return;

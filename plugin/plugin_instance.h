@@ -6,12 +6,16 @@
 #include "editor/editor_host.h"
 #include "editor/editor_window.h"
 #include "plugin/programs.h"
+#include "plugin/state_lock.h"
+#include "product/host_limits.h"
 #include "update/update_client.h"
 #include "vst/aeffect.h"
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavren {
@@ -42,7 +46,8 @@ public:
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
-    // [ui-thread] The host's requests outside the audio and parameter callbacks.
+    // The host's requests outside the audio and parameter callbacks; the thread each opcode may
+    // come from is noted in dispatcher.cpp.
     vst::intptr dispatch(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
                          vst::intptr value, void* ptr, float opt);
 
@@ -65,29 +70,37 @@ public:
     // Tells the host every parameter's current value, in index order.
     void announceParameters();
 
-    // [ui-thread] Programs.
+    // [any thread but audio] Programs and the savable state, each call whole under stateLock.
     void setProgram(int index);
     int programCount() const { return static_cast<int>(programs.size()); }
-    int currentProgramIndex() const { return currentProgram; }
+    int currentProgramIndex() const { return currentProgram.load(std::memory_order_relaxed); }
     // Empty outside 0..programCount()-1.
+    std::string buildChunk() const;
+    bool applyChunk(const char* bytes, std::size_t count);
     std::string programName(int index) const;
+    void renameCurrentProgram(const char* text);
     // Nothing happens outside 0..programCount()-1.
     void renameProgram(int index, const std::string& text);
     // Makes a program the current one without loading its values, for a host that restores the
     // parameters itself.
     void markCurrentProgram(int index);
 
-    // [ui-thread] State, and the crash vault that keeps it across a host's crash.
-    std::string buildChunk() const;
-    bool applyChunk(const char* bytes, std::size_t count);
+    // [ui-thread] The crash vault that keeps the state across a host's crash.
     void storeSession();
     bool sessionAvailable() const { return sessionAvailable_; }
     // RECOVER: the state the crash vault kept, applied; false when there is none.
     bool recoverSession();
 
-    // [ui-thread] Takes the host's sample rate; resets the audio state.
+    // [any thread but audio] This thread's copy of the chunk, which the host may read until this
+    // thread asks this instance for a chunk again, whatever other threads do meanwhile.
+    const std::string& chunkForThisThread();
+
+    // [any thread] Takes the host's sample rate, or asks for a reset of the audio state; the
+    // audio thread carries either out at the start of its next block (see applyEngineRequests).
     void setSampleRate(float rate);
-    float sampleRate() const { return sampleRate_; }
+    void requestReset();
+    // The rate accepted last; the engine's from its next block.
+    float sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
 
     // The host shield's pass-through: tripped after a fault in the audio path, cleared by
     // RESET ENGINE.
@@ -111,20 +124,24 @@ public:
 
     vst::AEffect* record() const { return effect; }
 
+    // [the faulted call's thread] Gives back the state lock a call abandoned by a fault held.
+    void releaseStateAfterFault() { stateLock.releaseAfterFault(); }
+
 private:
     void runEngine(float** inputs, float** outputs, std::int32_t frames, double tempoBpm);
     void refreshEditor();
     void updateIdle();
+    void applyEngineRequests() noexcept;
 
     vst::HostCallback hostCallback = nullptr;
     vst::AEffect* effect = nullptr;
     ParamValues params{};
-    std::vector<ProgramRecord> programs;
-    int currentProgram = 0;
-    std::string chunkText;
+    std::vector<ProgramRecord> programs; // names change under stateLock
+    std::atomic<int> currentProgram{0};  // changes under stateLock
+    mutable StateLock stateLock;
     SignalEngine engine_;
-    float sampleRate_ = 44100.0f;
-    std::int32_t blockSize = 512;
+    std::atomic<float> sampleRate_{static_cast<float>(product::kDefaultSampleRateHz)};
+    std::atomic<std::int32_t> blockSize{512}; // [any thread writes]
     AudioActivity activity_;
     vst::ERect editorRect_{0, 0, 680, 1140};
     EditorHost::Binding editorBinding_{*this};
@@ -133,6 +150,13 @@ private:
     TavrenUpdateShield::TavrenUpdateClient updateClient_;
     std::atomic<bool> shieldBypass{false}; // [audio-thread sets, ui-thread clears]
     bool sessionAvailable_ = false;
+
+    std::map<std::thread::id, std::string> chunkCopies_; // under stateLock; nodes never move
+    // A dispatcher thread stores the rate, then counts a request; the audio thread, seeing the
+    // count change, reads the rate and resets. Neither ever waits for the other.
+    std::atomic<float> requestedRate_{static_cast<float>(product::kDefaultSampleRateHz)};
+    std::atomic<std::uint32_t> engineRequests_{0};
+    std::uint32_t engineRequestsApplied_ = 0; // [audio-thread]
 };
 
 } // namespace tavren

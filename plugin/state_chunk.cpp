@@ -1,7 +1,8 @@
 #include "plugin/state_chunk.h"
 
+#include "platform/number_text.h"
+
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 namespace tavren {
@@ -46,10 +47,12 @@ float readNumber(const char* p, const char* end) {
 std::string buildChunk(int currentProgram, const ParamValues& params) {
     std::string text;
     char piece[64];
-    std::snprintf(piece, sizeof(piece), "TAVRENGRIND_V1:%d:", currentProgram);
+    NumberText(piece, sizeof(piece)).text(kChunkPrefix).integer(currentProgram).text(":");
     text += piece;
     for (int i = 0; i < kParamCount; ++i) {
-        std::snprintf(piece, sizeof(piece), "%.6f,", static_cast<double>(loadParam(params, i)));
+        NumberText(piece, sizeof(piece))
+            .fixed(static_cast<double>(loadParam(params, i)), 6)
+            .text(",");
         text += piece;
     }
     return text;

@@ -1,5 +1,6 @@
 // The whole savable state as one line of ASCII: "TAVRENGRIND_V1:<program>:" and the 26 values,
-// each printed "%.6f,". The host keeps it in its project and the crash vault keeps it on disk.
+// each printed "%.6f," as in the C locale, whatever the host's locale. The host keeps it in its
+// project and the crash vault keeps it on disk.
 #pragma once
 
 #include "dsp/params.h"

@@ -12,13 +12,18 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   # local HTTP and HTTPS servers of the update tests, and their certificates
   libcpp-httplib-dev openssl
+  # opening the feedback reports folder; the feedback tests' JSON reader
+  xdg-utils nlohmann-json3-dev
   # the Windows library and its tests
   g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 fonts-wine
+  # the Windows test updaters' signatures
+  osslsigncode
   # window tests and the host test (the drawing tests need a sans-serif font)
   xvfb xauth ardour fonts-dejavu-core
   # the LV2 bundle: its headers, and the LV2 hosts its tests run it in
   lv2-dev liblilv-dev lilv-utils jalv jackd2
-  # the renderer's tests read typed numbers under a German locale too
+  # the locale tests (the renderer's and the plug-in's) make German and French locales from
+  # these sources with localedef when the system has none
   locales
   # the plug-ins the Ardour benchmark measures the plug-in against (bench/ardour_bench.sh)
   calf-plugins swh-lv2

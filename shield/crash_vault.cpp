@@ -32,13 +32,9 @@ bool writeSession(const std::string& productName, const std::string& text) {
     if (productName.empty() || text.empty()) return false;
     const std::string path = vaultSessionPath(productName);
     if (path.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    // A full disk or a quota shows in the write or only when the buffer is flushed on close; a
-    // vault that did not get its bytes must not be reported as kept.
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    // The vault exists for the moment the host goes down, which may be in the middle of this
+    // write: the old session stays whole until the new one is whole on the disk.
+    return platform::replaceFile(path, text);
 }
 
 std::string readSession(const std::string& productName) {

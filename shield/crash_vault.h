@@ -10,8 +10,8 @@ namespace tavren::shield {
 // Empty when the system names no per-user folder.
 std::string vaultSessionPath(const std::string& productName);
 
-// Replaces the saved session with text; false when there is nothing to write, no file, or the
-// bytes did not all reach it.
+// Replaces the saved session with text, the old one staying whole until the new one is; false
+// when there is nothing to write, no folder, or the text did not reach the disk entirely.
 bool writeSession(const std::string& productName, const std::string& text);
 
 // The whole saved session, or empty text when there is none.

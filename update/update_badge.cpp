@@ -9,18 +9,8 @@ namespace TavrenUpdateShield {
 
 namespace gfx = tavren::gfx;
 
-namespace {
-
-struct BadgeLook {
-    std::string label;
-    gfx::Argb dot;
-    gfx::Argb border;
-    gfx::Argb fill;
-    gfx::Argb text;
-    float borderWidth;
-};
-
-BadgeLook badgeLook(UpdateState state, const std::string& installedVersion, bool hovered) {
+UpdateBadgeLook updateBadgeLook(UpdateState state, const std::string& installedVersion,
+                                bool hovered) {
     const gfx::Argb baseBorder = hovered ? 0xFF44C6F8 : 0xFF242E3E;
     const gfx::Argb baseFill = hovered ? 0xFF161D28 : 0xFF0D1118;
     const gfx::Argb baseText = hovered ? 0xFFECF0F5 : 0xFFC4D0E0;
@@ -48,11 +38,10 @@ BadgeLook badgeLook(UpdateState state, const std::string& installedVersion, bool
             1.0f};
 }
 
-} // namespace
-
 void drawUpdateBadge(gfx::DrawContext& dc, float x, float y, float width, float height,
                      const TavrenUpdateClient& client, bool hovered) {
-    const BadgeLook look = badgeLook(client.state(), client.installedVersion(), hovered);
+    const UpdateBadgeLook look =
+        updateBadgeLook(client.state(), client.installedVersion(), hovered);
 
     dc.fillRect({x, y, width, height}, gfx::Brush::solid(look.fill));
     dc.drawLine({x + 1.0f, y + 1.0f}, {x + width - 1.0f, y + 1.0f},

@@ -1,6 +1,7 @@
 #include "update/update_endpoints.h"
 
 #include "platform/paths.h"
+#include "platform/trust.h"
 #include "product/product_names.h"
 
 #include <cstdio>
@@ -45,6 +46,11 @@ std::string defaultOrigin(const std::string& host) {
     }
 #endif
     return "https://" + host;
+}
+
+std::string defaultUpdaterUrl() {
+    return defaultOrigin(rawFileHost()) + kDefaultUpdaterFolder +
+           tavren::platform::kUpdaterFileName;
 }
 
 std::string releasePortalUrl() {

@@ -7,8 +7,8 @@
 namespace TavrenUpdateShield {
 
 constexpr const char* kDefaultManifestPath = "/ferrowe/tavren-release/main/version_manifest.json";
-constexpr const char* kDefaultUpdaterPath =
-    "/ferrowe/tavren-release/main/precompiled/TavrenUpdater.exe";
+// The default updater download is this folder followed by the updater's file name.
+constexpr const char* kDefaultUpdaterFolder = "/ferrowe/tavren-release/main/precompiled/";
 constexpr const char* kReleasePortalPath = "/tavren-release/";
 constexpr const char* kRepositoryPagePath = "/ferrowe/tavren-release";
 
@@ -20,6 +20,9 @@ std::string repositoryHost();
 // "https://" and host, the start of every default location. (The test build can point it at a
 // local server.)
 std::string defaultOrigin(const std::string& host);
+
+// The default download of the updater program (on the raw-file host).
+std::string defaultUpdaterUrl();
 
 std::string releasePortalUrl();
 std::string repositoryPageUrl();

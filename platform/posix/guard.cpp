@@ -6,10 +6,11 @@
 //
 // What is allocated when:
 // - once per process, on the first guarded call: the five signal handlers and a thread key;
-// - once per thread, on that thread's first guarded call: a small state record and, when the
-//   thread has no alternate signal stack of its own, a 64 KiB alternate stack with a guard page
-//   (one mmap); both are released when the thread ends;
-// - per guarded call: nothing (a jump buffer and the floating-point environment on the stack).
+// - once per thread, on that thread's first guarded call: a small state record and, unless the
+//   thread already has an alternate signal stack of at least 32 KiB, a 64 KiB alternate stack
+//   with a guard page (one mmap); both are released when the thread ends;
+// - per guarded call: nothing (a jump buffer and the floating-point environment on the stack),
+//   except on a thread whose host gave it a smaller alternate stack of its own (see AltStackUse).
 #include "platform/guard.h"
 
 #include <pthread.h>
@@ -48,11 +49,23 @@ struct GuardFrame {
     sigjmp_buf jump;
 };
 
+// Whose alternate stack the fault handler runs on, decided on the thread's first guarded call.
+// The alternate stack is per thread and the host may rely on its own (a runtime that reports its
+// own stack overflows does), so the plug-in never takes a host's stack away for good:
+// - HostsOwn: the host's is large enough for the handler and stays the only one;
+// - OursForGood: the thread had none, so ours stays installed; nobody's is displaced;
+// - LentPerCall: the host's is too small for the handler; ours is installed for each outermost
+//   guarded call and the host's put back when the call returns, fault or not. A fault in the
+//   host's own code between guarded calls finds the host's stack, as it expects.
+enum class AltStackUse { HostsOwn, OursForGood, LentPerCall };
+
 struct ThreadState {
     GuardFrame* innermost = nullptr; // [own thread, read by its signal handler]
     std::uintptr_t stackLow = 0;     // lowest usable address, guard area included
-    void* altStack = nullptr;        // our mapping, null when the thread brought its own
+    void* altStack = nullptr;        // our mapping, null when the thread uses the host's
     std::size_t altStackBytes = 0;
+    stack_t ours{}; // the usable part of the mapping, when there is one
+    AltStackUse altStackUse = AltStackUse::HostsOwn;
 };
 
 // initial-exec: reading it in a signal handler must not make the loader allocate the thread's
@@ -75,9 +88,7 @@ void releaseThreadState(void* value) {
     if (state == nullptr) return;
     if (state->altStack != nullptr) {
         stack_t current{};
-        const long page = sysconf(_SC_PAGESIZE);
-        void* ours = static_cast<char*>(state->altStack) + page;
-        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == ours) {
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == state->ours.ss_sp) {
             stack_t off{};
             off.ss_flags = SS_DISABLE;
             sigaltstack(&off, nullptr);
@@ -256,8 +267,8 @@ void findStackEnd(ThreadState& state) {
 void provideAltStack(ThreadState& state) {
     stack_t current{};
     if (sigaltstack(nullptr, &current) != 0) return;
-    if ((current.ss_flags & SS_ONSTACK) != 0) return;
-    if ((current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= kForeignAltStackMinimum) return;
+    const bool hostHasOne = (current.ss_flags & SS_DISABLE) == 0;
+    if (hostHasOne && current.ss_size >= kForeignAltStackMinimum) return;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t bytes = kAltStackBytes + page;
     void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
@@ -265,15 +276,41 @@ void provideAltStack(ThreadState& state) {
     if (mapping == MAP_FAILED) return;
     // The lowest page stays inaccessible: a handler that overruns faults instead of corrupting.
     mprotect(mapping, page, PROT_NONE);
-    stack_t ours{};
-    ours.ss_sp = static_cast<char*>(mapping) + page;
-    ours.ss_size = kAltStackBytes;
-    if (sigaltstack(&ours, nullptr) != 0) {
-        munmap(mapping, bytes);
-        return;
-    }
+    state.ours.ss_sp = static_cast<char*>(mapping) + page;
+    state.ours.ss_size = kAltStackBytes;
+    state.ours.ss_flags = 0;
     state.altStack = mapping;
     state.altStackBytes = bytes;
+    if (hostHasOne) {
+        state.altStackUse = AltStackUse::LentPerCall;
+        return;
+    }
+    if (sigaltstack(&state.ours, nullptr) != 0) {
+        munmap(mapping, bytes);
+        state.altStack = nullptr;
+        state.altStackBytes = 0;
+        return;
+    }
+    state.altStackUse = AltStackUse::OursForGood;
+}
+
+// Installs ours in place of the host's small one for an outermost guarded call; false when
+// nothing was changed (no need, or the thread runs on the host's alternate stack right now,
+// inside one of the host's own signal handlers, where it cannot be changed).
+bool lendAltStack(const ThreadState& state, stack_t& host) noexcept {
+    if (state.altStackUse != AltStackUse::LentPerCall) return false;
+    return sigaltstack(&state.ours, &host) == 0;
+}
+
+void giveBackAltStack(const stack_t& host) noexcept {
+    stack_t restored = host;
+    // The query reports SS_ONSTACK too, which setting does not take.
+#ifdef SS_AUTODISARM
+    restored.ss_flags &= SS_DISABLE | SS_AUTODISARM;
+#else
+    restored.ss_flags &= SS_DISABLE;
+#endif
+    sigaltstack(&restored, nullptr);
 }
 
 ThreadState* preparedThread() noexcept {
@@ -328,10 +365,14 @@ bool runGuarded(const char* component, GuardBody body, void* context, FaultRepor
         }
     }
     frame.previous = state->innermost;
+    stack_t hostAltStack{};
+    const bool lent = frame.previous == nullptr && lendAltStack(*state, hostAltStack);
     std::fegetenv(&frame.floatEnvironment);
     if (sigsetjmp(frame.jump, 0) != 0) {
         state->innermost = frame.previous;
         std::fesetenv(&frame.floatEnvironment);
+        // The jump left the handler's stack behind, so the host's can be put back.
+        if (lent) giveBackAltStack(hostAltStack);
         return false;
     }
     state->innermost = &frame;
@@ -339,6 +380,7 @@ bool runGuarded(const char* component, GuardBody body, void* context, FaultRepor
     const bool completed = enterBody(frame, body, context);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     state->innermost = frame.previous;
+    if (lent) giveBackAltStack(hostAltStack);
     return completed;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/posix/x11_window_state.h"
 
 #include "platform/clock.h"
+#include "platform/posix/x11_clipboard.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -118,6 +119,7 @@ Window* create(void* parent, const Options& options, EventHandler handler, void*
 void destroy(Window* w) {
     if (w == nullptr) return;
     Display* display = w->display;
+    x11::releaseClipboard(w->clipboard, display, w->alive && !w->broken);
     if (w->alive && !w->broken) {
         if (w->grabbed) XUngrabPointer(display, CurrentTime);
         XDestroyWindow(display, w->id);
@@ -192,6 +194,24 @@ void focus(Window* w) {
     if (!alive(w)) return;
     // Refused (BadMatch) while the window is not viewable; the error handler takes that.
     XSetInputFocus(w->display, w->id, RevertToParent, CurrentTime);
+    XFlush(w->display);
+}
+
+void focusTopLevel(Window* w) {
+    if (!alive(w)) return;
+    ::Window top = w->id;
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(w->display, top, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == root) break;
+        top = parent;
+    }
+    // Refused (BadMatch) while that window is not viewable; the error handler takes that.
+    XSetInputFocus(w->display, top, RevertToParent, CurrentTime);
     XFlush(w->display);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/posix/x11_window_state.h"
 
 #include "platform/clock.h"
+#include "platform/posix/x11_clipboard.h"
 
 #include <X11/Xutil.h>
 
@@ -218,6 +219,7 @@ bool pump(Window* w) {
     while (w->alive && !w->broken && XPending(display) > 0) {
         XEvent xe;
         XNextEvent(display, &xe);
+        if (x11::clipboardEvent(w->clipboard, display, xe)) continue;
         translate(w, xe);
     }
     return deliverTimerAndPaint(w);

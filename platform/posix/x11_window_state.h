@@ -12,6 +12,10 @@
 
 namespace tavren::window {
 
+namespace x11 {
+struct Clipboard;
+}
+
 struct Window {
     Display* display = nullptr;
     ::Window id = 0;
@@ -45,6 +49,8 @@ struct Window {
     bool sharedTried = false;
     XImage* sharedImage = nullptr;
     XShmSegmentInfo shared{};
+
+    x11::Clipboard* clipboard = nullptr; // the text this window offers as CLIPBOARD, if any
 };
 
 namespace x11_detail {

@@ -25,13 +25,13 @@ TEST_F(DispatcherTest, PlainAnswers) {
         {vst::effEditIdle, 0, 1},
         {vst::effGetPlugCategory, 0, 1},
         {vst::effGetVendorVersion, 0, 1000},
+        {vst::effGetVstVersion, 0, 2400},
         {vst::effEditKeyDown, 0, 0}, // no knob armed for typing
         // Unanswered opcodes.
         {vst::effGetVu, 0, 0},
         {vst::effString2Parameter, 0, 0},
         {vst::effSetBypass, 1, 0},
         {vst::effGetTailSize, 0, 0},
-        {vst::effGetVstVersion, 0, 0},
         {vst::effEditKeyUp, 0, 0},
         {9999, 0, 0},
         {-1, 0, 0},
@@ -42,7 +42,8 @@ TEST_F(DispatcherTest, PlainAnswers) {
 }
 
 TEST_F(DispatcherTest, EveryParameterCanBeAutomated) {
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, i), 1) << i;
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, i), 1) << i;
     EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, 26), 0);
     EXPECT_EQ(plugin->dispatch(vst::effCanBeAutomated, -1), 0);
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A real host recognises the plug-in: Ardour 7, headless, scans the built TavrenGrind.so, lists
-# its parameters, saves a session with a changed parameter and a factory program, and restores
-# both from the plug-in's chunk when the session is loaded again.
+# its parameters and its 30 programs by name, exports audio through it before and after a
+# parameter change, saves a session with a changed parameter and a factory program, and restores
+# both from the plug-in's chunk when the session is loaded again, the exported level included,
+# over a few cycles of change, save, close and reload.
 #
 #   host_test.sh PATH/TavrenGrind.so
 #
@@ -45,6 +47,19 @@ export LXVST_PATH
 # runtime instead makes Ardour hang in its start-up, so the late runtime is accepted as it is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
 
+# Ardour 7.3's AVX-512 buffer-mixing routine writes past the end of its own export buffer for
+# some buffer alignments (mended in Ardour 8.5) and corrupts the heap whatever plug-in is loaded.
+# On a processor with AVX-512 the host is told the processor features it would detect, less that
+# one, so that this test sees only the plug-in's faults. The bits: flush-to-zero 1,
+# denormals-are-zero 2, SSE 4, SSE2 8, AVX 16, AVX-512F 32, FMA 64 (95 on an AVX-512 machine).
+if [ -z "${ARDOUR_FPU_FLAGS:-}" ] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
+  fpu_flags=15
+  grep -qw avx /proc/cpuinfo && fpu_flags=$((fpu_flags | 16))
+  grep -qw fma /proc/cpuinfo && fpu_flags=$((fpu_flags | 64))
+  export ARDOUR_FPU_FLAGS=$fpu_flags
+  echo "AVX-512 present: Ardour runs with ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS"
+fi
+
 fail() {
   echo "FAILED: $*"
   exit 1
@@ -65,6 +80,11 @@ host_session() {
     fail "ardour7-lua ended the $step step with status $status"
   fi
   grep '^host: ' "$log" | sed 's/^host: /  /'
+}
+
+# last_level STEP: the level of the step's last export, as host_session.lua printed it.
+last_level() {
+  grep '^host: level ' "$work/$1.log" | tail -n 1 | awk '{print "dB:" $3}'
 }
 
 # saved_chunk SESSION_FILE: the plug-in's chunk text as Ardour stored it (base64 in <chunk>),
@@ -110,14 +130,16 @@ chunk=$(saved_chunk "$session/host.ardour")
 [[ $chunk =~ ^TAVRENGRIND_V1:4:0\.250000,([01]\.[0-9]{6},){25}$ ]] ||
   fail "the saved chunk is not program 4 with Drive 0.250000 and 26 values: $chunk"
 echo "  saved chunk: $chunk"
+level=$(last_level create)
+[ -n "$level" ] || fail "the create step printed no export level"
 
 # 3. Loading the session again restores the state from the chunk, and the plug-in hands the same
 #    chunk back when the session is saved once more.
 echo "reload session:"
-host_session reload reload "$session" "$chunk" reloaded
+host_session reload reload "$session" "$chunk" reloaded "$level"
 again=$(saved_chunk "$session/reloaded.ardour")
 [ "$again" = "$chunk" ] || fail "the chunk saved after the reload differs: $again"
-echo "  the chunk saved after the reload is the same text, program 4 included"
+echo "  the chunk saved after the reload is the same text, program 4 included, at the same level"
 
 # 4. Ardour also keeps its own copy of each parameter value in the session file, and the program
 #    number as an attribute of the chunk, which it selects with effSetProgram before it hands the
@@ -136,5 +158,23 @@ host_session chunk-only reload "$chunk_only" "$chunk" reloaded
 [ "$(saved_chunk "$chunk_only/reloaded.ardour")" = "$chunk" ] ||
   fail "the chunk saved after the chunk-only reload differs: $(saved_chunk "$chunk_only/reloaded.ardour")"
 echo "  restored from the chunk alone, program 4 included"
+
+# 5. Cycles of load, check, change Output, export, save and close, each checked by the next load
+#    (and the last by a final reload): state and level come back every time.
+output_at() { # the value of Output (the 25th value) in a chunk text
+  echo "$1" | sed 's/^TAVRENGRIND_V1:[0-9]*://' | cut -d, -f25
+}
+for output in 0.500000 0.300000 0.450000; do
+  echo "cycle to Output $output:"
+  host_session "cycle-$output" cycle "$session" "$chunk" "$level" "$output"
+  chunk=$(saved_chunk "$session/host.ardour")
+  level=$(last_level "cycle-$output")
+  [ "$(output_at "$chunk")" = "$output" ] ||
+    fail "the chunk saved in the cycle holds Output $(output_at "$chunk"), expected $output: $chunk"
+done
+echo "final reload:"
+host_session final reload "$session" "$chunk" final "$level"
+[ "$(saved_chunk "$session/final.ardour")" = "$chunk" ] ||
+  fail "the chunk saved after the final reload differs: $(saved_chunk "$session/final.ardour")"
 
 echo "passed in $((SECONDS - started)) s"

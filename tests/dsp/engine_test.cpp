@@ -54,6 +54,36 @@ TEST(EngineConstruction, SmoothersStartAtTheirOwnValuesAndGlideToTheProgram) {
                 0.9f + (rig.get(CutHz) - 0.9f) * (1.0f - std::exp(-1.0f)), 0.003f);
 }
 
+// Settled smoothers are held as constants, the glide skipped. A target that moves afterwards
+// must glide from exactly where the value stopped, step for step as the one-pole defines it, and
+// the held values must be the ones the output stage and the analysis see.
+TEST(EngineSmoothing, AMoveAfterSettlingGlidesFromWhereTheValueStopped) {
+    EngineRig rig(48000.0);
+    rig.settleOn(0);
+    const SmoothedParams before = rig.engine->smoothed;
+    rig.runSilence(512, 64); // settled: every bit stays
+    EXPECT_EQ(std::memcmp(&before, &rig.engine->smoothed, sizeof before), 0);
+
+    rig.set(Drive, 0.2f);
+    rig.set(Bits, 0.9f);
+    const float k = smoothingConstants(48000.0f).paramCoeff;
+    float drive = before.driveSmoothed, bits = before.bitsSmoothed;
+    for (int frames : {1, 31, 37}) {
+        rig.runSilence(frames, frames);
+        for (int n = 0; n < frames; ++n) {
+            smoothToward(drive, sanitizeParam(0.2f), k);
+            smoothToward(bits, sanitizeParam(0.9f), k);
+        }
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(rig.engine->smoothed.driveSmoothed),
+                  std::bit_cast<std::uint32_t>(drive))
+            << "after " << frames;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(rig.engine->smoothed.bitsSmoothed),
+                  std::bit_cast<std::uint32_t>(bits));
+        // The analysis shows the bit depth of the block's last frame.
+        EXPECT_EQ(rig.engine->analysis.quantBitsShown.load(), curves::bitDepth(bits));
+    }
+}
+
 TEST(EngineSampleRate, OutOfRangeRatesBecome44100) {
     struct Case {
         double rate, result;

@@ -7,6 +7,7 @@
 #include "editor/knob_view.h"
 #include "editor/palette.h"
 #include "editor/panel_views.h"
+#include "tests/support/locale_switch.h"
 #include "view_support.h"
 
 #include <set>
@@ -107,7 +108,17 @@ TEST(KnobArc, SweepsFromTheStartOrFromTheTopForCentredKnobs) {
     }
 }
 
-TEST(ReadoutText, FormatsAsTheEditorShowsThem) {
+// The read-outs as the editor shows them, and the same under a host's comma locale.
+class ReadoutText : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { test::switchToCLocale(); }
+};
+
+TEST_P(ReadoutText, FormatsAsTheEditorShowsThem) {
+    if (std::string(GetParam()) == test::kGermanLocale.posixName) {
+        std::string why;
+        if (!test::switchToCommaLocale(test::kGermanLocale, why)) GTEST_SKIP() << why;
+    }
     const std::pair<std::string, std::string> cases[] = {
         {effectiveRateText(44100.0f), "EFF RATE: 44100 Hz"},
         {effectiveRateText(0.0f), "EFF RATE: 0 Hz"},
@@ -126,6 +137,12 @@ TEST(ReadoutText, FormatsAsTheEditorShowsThem) {
     for (const auto& [shown, expected] : cases)
         EXPECT_EQ(shown, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ReadoutText, ::testing::Values("C", "de_DE.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? std::string("C")
+                                                                   : std::string("German");
+                         });
 
 TEST(LiveViewGeometry, ScopeAndCurveFollowTheirFormulas) {
     EXPECT_FLOAT_EQ(scopeY(0.0f), 141.0f);

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
-#include <csignal>
+#include <signal.h>
 #include <sys/resource.h>
 #endif
 
@@ -46,24 +48,44 @@ TEST_F(CrashVaultTest, WriteReplacesAndReadGivesBackExactlyTheText) {
     EXPECT_EQ(readSession("TavrenGrind"), shorter);
 }
 
+// Only the session file is ever in the folder once a write has returned, whatever it answered.
+std::vector<std::string> vaultFolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(CrashVaultTest, WritesLeaveNoTemporaryFileBehind) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writeSession("TavrenGrind", "TAVRENGRIND_V1:" + std::to_string(i) + ":0.5,"));
+    EXPECT_EQ(vaultFolderNames(home.file("TavrenAudio/CrashVault")),
+              std::vector<std::string>{"TavrenGrind_session.chnk"});
+    EXPECT_EQ(readSession("TavrenGrind"), "TAVRENGRIND_V1:2:0.5,");
+}
+
 #ifndef _WIN32
-// A disk that takes the file but not its bytes (full, or over a quota): the process's file size
-// limit makes every write past a few bytes fail the same way.
-TEST_F(CrashVaultTest, AWriteWhoseBytesDoNotReachTheDiskFails) {
-    ASSERT_FALSE(vaultSessionPath("TavrenGrind").empty());
-    struct sigaction ignore {};
+// A write that cannot reach the disk in full (here the process's file-size limit, as a full disk
+// would) is answered false, and the session saved before it is still there, whole.
+TEST_F(CrashVaultTest, AWriteThatDoesNotReachTheDiskAnswersFalseAndKeepsTheOldSession) {
+    const std::string saved = "TAVRENGRIND_V1:4:0.250000,0.500000,";
+    ASSERT_TRUE(writeSession("TavrenGrind", saved));
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction previousSignal {};
-    sigaction(SIGXFSZ, &ignore, &previousSignal);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeSession("TavrenGrind", std::string(4096, '7'));
-    setrlimit(RLIMIT_FSIZE, &previous);
-    sigaction(SIGXFSZ, &previousSignal, nullptr);
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit limit{}, before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    limit = before;
+    limit.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = writeSession("TavrenGrind", std::string(300, '7'));
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_FALSE(written);
+    EXPECT_EQ(readSession("TavrenGrind"), saved);
+    EXPECT_EQ(vaultFolderNames(home.file("TavrenAudio/CrashVault")),
+              std::vector<std::string>{"TavrenGrind_session.chnk"});
 }
 #endif
 

@@ -7,8 +7,13 @@
 #include <cfenv>
 #include <csignal>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -192,5 +197,44 @@ TEST_F(GuardTest, WorkerThreadsAreGuardedWithTheirOwnIdentity) {
     EXPECT_NE(workerReports[0].fault.threadId, tavren::platform::currentThreadId());
     EXPECT_EQ(workerReports[0].fault.threadId, workerReports[1].fault.threadId);
 }
+
+#ifndef _WIN32
+// A host that gave its thread an alternate signal stack of its own finds it in place after
+// guarded calls, faults included, whether it is large enough for the handler or not.
+TEST_F(GuardTest, AHostsOwnAlternateStackIsStillItsOwnAfterGuardedCalls) {
+    for (const std::size_t bytes : {std::size_t{16 * 1024}, std::size_t{64 * 1024}}) {
+        SCOPED_TRACE(std::to_string(bytes / 1024) + " KiB");
+        std::vector<char> hostStack(bytes);
+        stack_t after{};
+        std::vector<Reported> workerReports;
+        bool completed = false;
+        // A fresh thread, so that its first guarded call finds the host's stack.
+        std::thread worker([&] {
+            stack_t own{};
+            own.ss_sp = hostStack.data();
+            own.ss_size = hostStack.size();
+            ASSERT_EQ(sigaltstack(&own, nullptr), 0);
+            guarded("Worker", writeNowhere);
+            guarded("Worker", overflowStack);
+            completed = guarded("Worker", [] {});
+            guarded("Outer", [] { guarded("Inner", writeNowhere); });
+            sigaltstack(nullptr, &after);
+            workerReports = reports;
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            sigaltstack(&off, nullptr);
+        });
+        worker.join();
+        EXPECT_EQ(after.ss_sp, hostStack.data());
+        EXPECT_EQ(after.ss_size, bytes);
+        EXPECT_EQ(after.ss_flags & SS_DISABLE, 0);
+        EXPECT_TRUE(completed);
+        ASSERT_EQ(workerReports.size(), 3u);
+        EXPECT_EQ(workerReports[0].fault.code, 0xC0000005u);
+        EXPECT_EQ(workerReports[1].fault.code, 0xC00000FDu);
+        EXPECT_STREQ(workerReports[2].component, "Inner");
+    }
+}
+#endif
 
 } // namespace

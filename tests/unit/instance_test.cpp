@@ -1,9 +1,11 @@
 #include "plugin/plugin_instance.h"
 #include "shield/crash_vault.h"
+#include "tests/support/locale_switch.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -210,6 +212,38 @@ TEST_F(InstanceTest, NoteOnsRequestOneDive) {
     }
 }
 
+// A producer in a German or French session types "6.5" with the period the entry shows: the
+// value, the display text and the crash vault's chunk are what the C locale gives.
+TEST_F(InstanceTest, TypedValuesAndTheirTextsAreTheSameInACommaLocale) {
+    const std::string typed[] = {"6.5", "-12.5", "42", "-3"};
+    const int indices[] = {Bits, DiveSt, Drive, Output};
+    std::vector<float> values;
+    std::vector<std::string> displays;
+    const auto typeAll = [&](std::vector<float>& into, std::vector<std::string>& texts) {
+        dispatch(vst::effSetProgram, 0, 3);
+        for (std::size_t i = 0; i < std::size(typed); ++i) {
+            EXPECT_EQ(typeValue(indices[i], typed[i]), 1);
+            into.push_back(param(indices[i]));
+            char text[vst::kMaxProgNameLen + 1] = {};
+            dispatch(vst::effGetParamDisplay, indices[i], 0, text);
+            texts.emplace_back(text);
+        }
+        texts.push_back(vaultText());
+    };
+    typeAll(values, displays);
+    for (const test::CommaLocale& locale : {test::kGermanLocale, test::kFrenchLocale}) {
+        SCOPED_TRACE(locale.name);
+        std::string why;
+        if (!test::switchToCommaLocale(locale, why)) GTEST_SKIP() << why;
+        std::vector<float> here;
+        std::vector<std::string> hereTexts;
+        typeAll(here, hereTexts);
+        test::switchToCLocale();
+        EXPECT_EQ(here, values);
+        EXPECT_EQ(hereTexts, displays);
+    }
+}
+
 TEST_F(InstanceTest, SampleRateOutsideTheRangeFallsBack) {
     struct Case {
         float rate;
@@ -223,9 +257,13 @@ TEST_F(InstanceTest, SampleRateOutsideTheRangeFallsBack) {
         instance->activity().silentBlockCount.store(5);
         EXPECT_EQ(dispatch(vst::effSetSampleRate, 0, 0, nullptr, c.rate), 1);
         EXPECT_EQ(instance->sampleRate(), c.accepted) << c.rate;
-        EXPECT_EQ(instance->engine().sampleRate, static_cast<double>(c.accepted)) << c.rate;
         EXPECT_TRUE(instance->activity().idle.load());
         EXPECT_EQ(instance->activity().silentBlockCount.load(), 0);
+        // The engine takes the rate at the start of the next block, not under a running one.
+        std::array<float, 16> left{}, right{};
+        float* channels[2] = {left.data(), right.data()};
+        instance->processReplacing(channels, channels, static_cast<std::int32_t>(left.size()));
+        EXPECT_EQ(instance->engine().sampleRate, static_cast<double>(c.accepted)) << c.rate;
     }
 }
 

@@ -71,7 +71,10 @@ vst::intptr HostedPlugin::callback(vst::AEffect* effect, std::int32_t opcode, st
                                    vst::intptr value, void*, float opt) {
     HostedPlugin* host = hostFor(effect);
     if (host == nullptr) return 0;
-    host->requests.push_back({opcode, index, value, opt});
+    {
+        const std::lock_guard<std::mutex> lock(host->requestsMutex);
+        host->requests.push_back({opcode, index, value, opt});
+    }
     if (opcode == vst::audioMasterGetTime)
         return host->answerTime ? reinterpret_cast<vst::intptr>(&host->timeInfo) : 0;
     return 0;

@@ -5,6 +5,7 @@
 #include "vst/aeffect.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,10 @@ public:
     // Sends effClose; the record stays valid, as the interface promises.
     void close();
 
-    // The host's side of the conversation.
+    // The host's side of the conversation. The plug-in may call back from several threads at
+    // once; requests is written under requestsMutex, and tests read it once those threads end.
     std::vector<HostRequest> requests;
+    std::mutex requestsMutex;
     vst::VstTimeInfo timeInfo{};
     bool answerTime = true;
 

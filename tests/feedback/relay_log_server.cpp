@@ -1,0 +1,55 @@
+// A relay for the Windows tests, which run under Wine and cannot start one in-process: records
+// every POST (path, the two headers, the user agent and the body, tab-separated, one line each)
+// and gives the record back at GET /log. Writes its port to the file named by its second
+// argument and serves until it is terminated, or ten minutes at most.
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: relay_log_server UNUSED PORT_FILE\n");
+        return 2;
+    }
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    std::mutex mutex;
+    std::string log;
+    httplib::Server server;
+    server.Post(".*", [&](const httplib::Request& q, httplib::Response& r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        log += q.path + "\t" + q.get_header_value("Content-Type") + "\t" +
+               q.get_header_value("X-Tavren-Client") + "\t" + q.get_header_value("User-Agent") +
+               "\t" + q.body + "\n";
+        r.status = 204;
+    });
+    server.Get("/log", [&](const httplib::Request&, httplib::Response& r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        r.set_content(log.empty() ? std::string("-") : log, "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) return 1;
+    std::thread serving([&] { server.listen_after_bind(); });
+    {
+        std::ofstream ports(std::string(argv[2]) + ".part");
+        ports << port << '\n';
+    }
+    std::rename((std::string(argv[2]) + ".part").c_str(), argv[2]);
+
+    const timespec limit{600, 0};
+    siginfo_t info{};
+    sigtimedwait(&stop, &info, &limit);
+    server.stop();
+    serving.join();
+    return 0;
+}
