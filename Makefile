@@ -60,13 +60,15 @@ bench: deps
 	@cmake --build --preset bench -j $(JOBS)
 
 # PREFIX is where the tools go (PREFIX/bin); the plug-in goes to the folder hosts scan for the
-# user's plug-ins. Both are installed stripped; DEBUG_INFO=1 keeps the plug-in's debug
-# information in VSTDIR/.debug.
+# user's plug-ins, VSTDIR for VST 2.4 hosts and LV2DIR (the bundle TavrenGrind.lv2) for LV2
+# hosts. All are installed stripped; DEBUG_INFO=1 keeps the VST 2.4 library's debug information
+# in VSTDIR/.debug.
 PREFIX ?= $(HOME)/.local
 VSTDIR ?= $(HOME)/.vst
+LV2DIR ?= $(HOME)/.lv2
 DEBUG_INFO ?= 0
 install: build
-	@bash scripts/install.sh build/release "$(PREFIX)" "$(VSTDIR)" $(DEBUG_INFO)
+	@bash scripts/install.sh build/release "$(PREFIX)" "$(VSTDIR)" $(DEBUG_INFO) "$(LV2DIR)"
 
 # The README's picture of the editor, drawn by the current build from a render of the demo.
 docs-pictures: build

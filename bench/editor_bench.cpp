@@ -36,7 +36,7 @@ void fillFeed(AnalysisFeed& feed, float phase = 0.0f) {
 
 void paintFrameCached(benchmark::State& run, float uiScale) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
-    fillFeed(instance->engine.analysis);
+    fillFeed(instance->engine().analysis);
     EditorState state;
     state.hoverKnob = 1;
     state.dragKnob = 1;
@@ -54,20 +54,20 @@ void paintFrameCached(benchmark::State& run, float uiScale) {
     {
         gfx::DrawContext dc(background);
         dc.scale(sx, sy);
-        paintBackground(dc, *instance, state);
+        paintBackground(dc, instance->editorHost(), state);
     }
     {
         // A first frame, as after an open: fonts and text layouts are kept from here on.
         gfx::DrawContext dc(frame);
         dc.scale(sx, sy);
-        paintFrame(dc, *instance, state);
+        paintFrame(dc, instance->editorHost(), state);
     }
 
     for (auto _ : run) {
         frame.copyFrom(background);
         gfx::DrawContext dc(frame);
         dc.scale(sx, sy);
-        paintFrame(dc, *instance, state);
+        paintFrame(dc, instance->editorHost(), state);
         benchmark::DoNotOptimize(frame.data());
     }
 }
@@ -104,7 +104,7 @@ void fillNoiseScope(AnalysisFeed& feed, unsigned seed) {
 // drawn.
 void BM_AnalysisFrame(benchmark::State& run) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
-    fillFeed(instance->engine.analysis);
+    fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
     composeEditorFrame(picture, *instance, state, 1140, 680);
@@ -112,9 +112,9 @@ void BM_AnalysisFrame(benchmark::State& run) {
     for (auto _ : run) {
         run.PauseTiming();
         phase += 0.3f;
-        fillFeed(instance->engine.analysis, phase);
+        fillFeed(instance->engine().analysis, phase);
         if (run.range(0) != 0)
-            fillNoiseScope(instance->engine.analysis, static_cast<unsigned>(phase * 10.0f));
+            fillNoiseScope(instance->engine().analysis, static_cast<unsigned>(phase * 10.0f));
         run.ResumeTiming();
         composeEditorFrame(picture, *instance, state, 1140, 680);
         benchmark::DoNotOptimize(picture.frame.data());
@@ -125,7 +125,7 @@ BENCHMARK(BM_AnalysisFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // A frame in which nothing changed: the views' inputs are compared, nothing is drawn.
 void BM_UnchangedFrame(benchmark::State& run) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
-    fillFeed(instance->engine.analysis);
+    fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
     composeEditorFrame(picture, *instance, state, 1140, 680);
@@ -140,7 +140,7 @@ BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
 void BM_View(benchmark::State& run) {
     const auto view = static_cast<int>(run.range(0));
     auto instance = std::make_unique<PluginInstance>(nullptr);
-    fillFeed(instance->engine.analysis);
+    fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
     composeEditorFrame(picture, *instance, state, 1140, 680);

@@ -15,7 +15,7 @@ double diveSecondsFor(float diveSpd, int diveMode, double tempoBpm) noexcept {
 DiveConstants diveConstants(const DiveParams& p, float fs, double tempoBpm) noexcept {
     DiveConstants c;
     c.diveSemitones = curves::diveSemitones(p.diveSt);
-    c.curveExponent = 0.45f * std::pow(5.3333335f, clampUnit(p.diveCrv));
+    c.curveExponent = curves::diveCurveExponent(p.diveCrv);
     c.diveMode = choiceIndex(p.diveSyn, kDiveSyncCount);
     c.diveSeconds = diveSecondsFor(p.diveSpd, c.diveMode, tempoBpm);
     const double fsd = static_cast<double>(fs);

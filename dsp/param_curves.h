@@ -35,6 +35,12 @@ inline float reducerRateToNormalised(float hz) {
     return std::log(clampTo(hz, 180.0f, 44100.0f) / 44100.0f) / std::log(kRateFloorRatio);
 }
 
+// DiveCrv: the exponent of the dive's shape, 0.45 at 0 (fast, then slow) to 2.4 at 1; the dive
+// pad draws its curve with the same exponent the engine dives along.
+inline float diveCurveExponent(float x) {
+    return 0.45f * std::pow(5.3333335f, clampUnit(x));
+}
+
 // CutHz: 60 Hz at 0, 18 kHz at 1.
 inline float cutoffHz(float x) {
     return 60.0f * std::pow(300.0f, clampUnit(x));

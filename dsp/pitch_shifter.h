@@ -134,7 +134,8 @@ public:
     // Slots i and i + 1, both channels, as one vector; -1 <= i <= kRingLength.
     Taps load(std::int32_t i) const noexcept {
         Taps v;
-        std::memcpy(&v, &ring_[static_cast<std::size_t>(i + kGuardBefore)], sizeof v);
+        const auto slot = static_cast<std::size_t>(i + static_cast<std::int32_t>(kGuardBefore));
+        std::memcpy(&v, &ring_[slot], sizeof v);
         return v;
     }
 

@@ -4,11 +4,11 @@
 #include "editor/draw_kit.h"
 #include "editor/palette.h"
 #include "editor/panel_views.h"
+#include "platform/number_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace tavren {
 
@@ -28,12 +28,12 @@ float shownShift(float semitones) {
     return std::fabs(semitones) < 0.05f ? 0.0f : semitones;
 }
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
+// The read-outs are written the same in every locale: a host running with a comma as its
+// decimal separator must not turn "3.2 BITS" into "3,2 BITS" under the same design.
+struct Readout {
     std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), pattern, args...);
-    return buffer.data();
-}
+    NumberText text{buffer.data(), buffer.size()};
+};
 
 void drawBar(gfx::DrawContext& dc, float x, float y, float trackWidth, float fraction,
              gfx::Argb colour) {
@@ -54,20 +54,29 @@ float scopeY(float value) {
 }
 
 std::string effectiveRateText(float hz) {
-    return format("EFF RATE: %.0f Hz", static_cast<double>(hz));
+    Readout r;
+    r.text.text("EFF RATE: ").fixed(static_cast<double>(hz), 0).text(" Hz");
+    return r.buffer.data();
 }
 
 std::string quantBitsText(float bits) {
-    return format("QUANT: %.1f BITS", static_cast<double>(bits));
+    Readout r;
+    r.text.text("QUANT: ").fixed(static_cast<double>(bits), 1).text(" BITS");
+    return r.buffer.data();
 }
 
 std::string diveShiftText(float semitones) {
-    return format("DIVE SHIFT: %+.1f st", static_cast<double>(shownShift(semitones)));
+    Readout r;
+    r.text.text("DIVE SHIFT: ").fixed(static_cast<double>(shownShift(semitones)), 1, true);
+    r.text.text(" st");
+    return r.buffer.data();
 }
 
 std::string plungeText(float semitones, float depth) {
-    return format("%+.1f st  (%.0f%%)", static_cast<double>(shownShift(semitones)),
-                  static_cast<double>(depth * 100.0f));
+    Readout r;
+    r.text.fixed(static_cast<double>(shownShift(semitones)), 1, true).text(" st  (");
+    r.text.fixed(static_cast<double>(depth * 100.0f), 0).text("%)");
+    return r.buffer.data();
 }
 
 void drawScopeTraces(gfx::DrawContext& dc, const AnalysisFeed& feed) {

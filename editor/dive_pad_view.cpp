@@ -1,12 +1,13 @@
 // The SLAM DIVE pad: lit while held or while a dive runs, with the dive curve and a ball that
 // rides down it as the dive deepens.
+#include "dsp/param_curves.h"
 #include "dsp/params.h"
 #include "editor/draw_kit.h"
+#include "editor/editor_host.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_state.h"
 #include "editor/palette.h"
 #include "editor/panel_views.h"
-#include "plugin/plugin_instance.h"
 
 #include <algorithm>
 #include <array>
@@ -22,17 +23,13 @@ constexpr float kBallDepth = 0.01f;
 
 } // namespace
 
-float diveCurveExponent(float curve) {
-    return 0.45f * std::pow(16.0f / 3.0f, curve);
-}
-
-void drawDivePad(gfx::DrawContext& dc, const PluginInstance& instance, const EditorState& state) {
+void drawDivePad(gfx::DrawContext& dc, const EditorHost& host, const EditorState& state) {
     const layout::Rect& r = layout::diveRect;
     const auto x = static_cast<float>(r.left);
     const auto y = static_cast<float>(r.top);
     const auto w = static_cast<float>(r.width());
     const auto h = static_cast<float>(r.height());
-    const float depth = instance.engine.analysis.diveDepthShown.load(std::memory_order_relaxed);
+    const float depth = host.analysis().diveDepthShown.load(std::memory_order_relaxed);
     const bool lit = state.diveHeld || depth > kPadLitDepth;
 
     if (lit) {
@@ -43,7 +40,7 @@ void drawDivePad(gfx::DrawContext& dc, const PluginInstance& instance, const Edi
                   gfx::Pen::solid(0xBEE2BC7A, 1.25f));
     }
 
-    const float e = diveCurveExponent(loadParam(instance.params, DiveCrv));
+    const float e = curves::diveCurveExponent(host.parameter(DiveCrv));
     const auto curvePoint = [&](float t) {
         return gfx::PointF{x + 18.0f + t * (w - 36.0f), y + 24.0f + 44.0f * std::pow(t, e)};
     };

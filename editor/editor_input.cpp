@@ -5,8 +5,8 @@
 #include "feedback/feedback_capture.h"
 #include "feedback/state_json.h"
 #include "platform/clock.h"
-#include "plugin/plugin_instance.h"
-#include "shield/crash_vault.h"
+#include "product/product_names.h"
+#include "product/version.h"
 #include "update/update_badge_click.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ void EditorWindow::onMouseMove(int x, int y, bool shift) {
         const float perUnit = shift ? kFineDragPerUnit : kDragPerUnit;
         const float value =
             clamp01(state.dragStartValue + static_cast<float>(state.dragStartY - y) * perUnit);
-        owner_.setParameterFromEditor(knobParam(state.dragKnob), value);
+        host_.setEdit(knobParam(state.dragKnob), value);
         refresh();
         return;
     }
@@ -68,7 +68,7 @@ void EditorWindow::onMouseMove(int x, int y, bool shift) {
 }
 
 void EditorWindow::toggleBypass() {
-    owner_.setParameterFromEditor(Bypass, loadParam(owner_.params, Bypass) >= 0.5f ? 0.0f : 1.0f);
+    host_.setEdit(Bypass, host_.parameter(Bypass) >= 0.5f ? 0.0f : 1.0f);
 }
 
 // The header's controls, the RESET ENGINE button and the dive pad, in the order they take a
@@ -76,8 +76,8 @@ void EditorWindow::toggleBypass() {
 bool EditorWindow::onHeaderClick(int x, int y) {
     const auto fx = static_cast<float>(x);
     const auto fy = static_cast<float>(y);
-    if (owner_.shieldBypass.load(std::memory_order_relaxed) && layout::hitResetButton(fx, fy)) {
-        owner_.shieldBypass.store(false, std::memory_order_relaxed);
+    if (host_.shieldTripped() && layout::hitResetButton(fx, fy)) {
+        host_.resetEngine();
         refresh();
         return true;
     }
@@ -96,14 +96,14 @@ bool EditorWindow::onHeaderClick(int x, int y) {
         break;
     }
     if (layout::updateBadgeRect.contains(fx, fy)) {
-        updateFlow_.onUpdateBadgeClick(owner_.updateClient, window_);
+        updateFlow_.onUpdateBadgeClick(host_.updateClient(), window_);
         refresh();
         return true;
     }
     if (layout::feedbackRect.contains(fx, fy)) {
         FeedbackInputs inputs;
-        inputs.reporter = {owner_.pluginName, owner_.pluginVersion};
-        inputs.stateJson = buildStateJson(owner_);
+        inputs.reporter = {product::kName, product::kVersionText};
+        inputs.stateJson = buildStateJson(host_.stateSummary());
         inputs.hostLabel = kFeedbackHostLabel;
         inputs.now = std::time(nullptr);
         inputs.frame = &picture_.frame;
@@ -114,20 +114,19 @@ bool EditorWindow::onHeaderClick(int x, int y) {
         return true;
     }
     if (layout::recoverRect.contains(fx, fy)) {
-        const std::string session = shield::readSession("TavrenGrind");
-        if (!session.empty() && owner_.applyChunk(session.data(), session.size())) refresh();
+        if (host_.recoverSession()) refresh();
         return true;
     }
-    const int n = owner_.programCount();
+    const int n = host_.programCount();
     if (layout::presetPrevRect.contains(fx, fy)) {
-        if (n > 0) owner_.setProgram((owner_.currentProgram - 1 + n) % n);
-        owner_.storeSession();
+        if (n > 0) host_.setProgram((host_.currentProgram() - 1 + n) % n);
+        host_.storeSession();
         refresh();
         return true;
     }
     if (layout::presetNextRect.contains(fx, fy)) {
-        if (n > 0) owner_.setProgram((owner_.currentProgram + 1) % n);
-        owner_.storeSession();
+        if (n > 0) host_.setProgram((host_.currentProgram() + 1) % n);
+        host_.storeSession();
         refresh();
         return true;
     }
@@ -142,8 +141,8 @@ bool EditorWindow::onHeaderClick(int x, int y) {
     }
     if (layout::diveRect.contains(fx, fy)) {
         state.diveHeld = true;
-        owner_.setParameterFromEditor(DiveTrg, 1.0f);
-        owner_.engine.requestEditorDive();
+        host_.setEdit(DiveTrg, 1.0f);
+        host_.requestDive();
         window::captureMouse(window_);
         refresh();
         return true;
@@ -171,8 +170,9 @@ void EditorWindow::onModeClick(int x, int y) {
                 if (!row.selector.rects[static_cast<std::size_t>(j)].contains(fx, fy)) continue;
                 const float value =
                     pass == 0 ? static_cast<float>(j) / 3.0f : static_cast<float>(j) * row.step;
-                owner_.setParameterFromEditor(row.selector.param, value);
-                owner_.storeSession();
+                host_.beginEdit(row.selector.param);
+                host_.setEdit(row.selector.param, value);
+                host_.endEdit(row.selector.param);
                 return;
             }
         }
@@ -187,11 +187,12 @@ void EditorWindow::onLeftDown(int x, int y) {
         const int param = knobParam(row);
         state.dragKnob = row;
         state.dragStartY = y;
-        state.dragStartValue = loadParam(owner_.params, param);
-        valueEntry.arm(param);
+        state.dragStartValue = host_.parameter(param);
+        host_.beginEdit(param);
+        state.valueEntry.arm(param);
         window::captureMouse(window_);
     } else {
-        valueEntry.disarm();
+        state.valueEntry.disarm();
         onModeClick(x, y);
     }
     refresh();
@@ -200,13 +201,13 @@ void EditorWindow::onLeftDown(int x, int y) {
 void EditorWindow::onLeftUp() {
     if (state.diveHeld) {
         state.diveHeld = false;
-        owner_.setParameterFromEditor(DiveTrg, 0.0f);
+        host_.setEdit(DiveTrg, 0.0f);
         window::releaseMouse(window_);
         refresh();
     } else if (state.dragKnob >= 0) {
+        host_.endEdit(knobParam(state.dragKnob));
         state.dragKnob = -1;
         window::releaseMouse(window_);
-        owner_.storeSession();
         refresh();
     }
 }
@@ -215,8 +216,9 @@ void EditorWindow::onResetClick(int x, int y) {
     const int row = layout::hitKnob(static_cast<float>(x), static_cast<float>(y));
     if (row < 0) return;
     const int param = knobParam(row);
-    owner_.setParameterFromEditor(param, owner_.parameterDefault(param));
-    owner_.storeSession();
+    host_.beginEdit(param);
+    host_.setEdit(param, host_.parameterDefault(param));
+    host_.endEdit(param);
     refresh();
 }
 
@@ -226,15 +228,31 @@ bool EditorWindow::onWheel(int x, int y, int wheelDelta, bool shift) {
     float step = shift ? kFineWheelStep : kWheelStep;
     if (wheelDelta < 0) step = -step;
     const int param = knobParam(row);
-    owner_.setParameterFromEditor(param, clamp01(loadParam(owner_.params, param) + step));
-    owner_.storeSession();
+    host_.beginEdit(param);
+    host_.setEdit(param, clamp01(host_.parameter(param) + step));
+    host_.endEdit(param);
     refresh();
     return true;
 }
 
 bool EditorWindow::onKeyDown(int virtualKey) {
-    return owner_.applyEntryResult(handle(),
-                                   valueEntry.keyWindows(virtualKey, platform::tickMilliseconds()));
+    return applyEntryResult(state.valueEntry.keyWindows(virtualKey, platform::tickMilliseconds()));
+}
+
+bool EditorWindow::keyFromHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs) {
+    return applyEntryResult(state.valueEntry.keyHost(ch, virtualKey, nowMs));
+}
+
+bool EditorWindow::applyEntryResult(EntryResult result) {
+    if (result == entryIgnored) return false;
+    if (result == entryCommit) {
+        ValueEntry& entry = state.valueEntry;
+        if (const std::optional<float> typed = entry.value())
+            host_.setTypedValue(entry.paramIndex, *typed);
+        entry.clearText();
+    }
+    refresh();
+    return true;
 }
 
 void EditorWindow::hideHostWindow() {

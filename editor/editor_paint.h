@@ -8,16 +8,16 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 
 // Where the knobs' bases (ticks, body, track ring) are drawn. The editor draws them into the
 // background; drawing them with every frame instead gives the same picture at a higher cost
 // and serves as its reference. Both calls of one picture must use the same placement.
 enum class KnobBases { inBackground, inFrame };
 
-void paintBackground(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+void paintBackground(gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
                      KnobBases bases = KnobBases::inBackground);
-void paintFrame(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+void paintFrame(gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
                 KnobBases bases = KnobBases::inBackground);
 
 } // namespace tavren

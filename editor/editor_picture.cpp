@@ -49,7 +49,7 @@ gfx::RectI viewPixels(int view, int width, int height) {
     return r;
 }
 
-bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, EditorState& state,
+bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorState& state,
                         int width, int height, KnobBases bases) {
     picture.changed.clear();
     if (width < 1 || height < 1) return false;
@@ -61,7 +61,7 @@ bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, 
         if (!picture.background.create(width, height)) return false;
         gfx::DrawContext dc(picture.background);
         dc.scale(sx, sy);
-        paintBackground(dc, instance, state, bases);
+        paintBackground(dc, host, state, bases);
     }
     if (picture.frame.width() != width || picture.frame.height() != height) {
         picture.whole = false;
@@ -72,7 +72,7 @@ bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, 
     std::vector<std::uint32_t> now;
     for (int v = 0; v < kFrameViewCount; ++v) {
         auto& shown = picture.shown[static_cast<std::size_t>(v)];
-        viewInputs(v, instance, state, now);
+        viewInputs(v, host, state, now);
         if (!picture.whole || now != shown) {
             shown.swap(now);
             redraw[static_cast<std::size_t>(v)] = true;
@@ -85,7 +85,7 @@ bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, 
         if (!dc.valid()) return false;
         dc.scale(sx, sy);
         for (int v = 0; v < kFrameViewCount; ++v)
-            drawView(v, dc, instance, state, bases);
+            drawView(v, dc, host, state, bases);
         picture.whole = true;
         picture.changed.push_back({0, 0, width, height});
         return true;
@@ -116,7 +116,7 @@ bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, 
             const gfx::RectI cell = viewPixels(v, width, height);
             if (std::any_of(picture.changed.begin(), picture.changed.end(),
                             [&](const gfx::RectI& r) { return overlaps(r, cell); }))
-                drawView(v, dc, instance, state, bases);
+                drawView(v, dc, host, state, bases);
         }
     }
     for (const gfx::RectI& r : picture.changed)

@@ -13,7 +13,7 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 struct EditorState;
 
 struct EditorPicture {
@@ -38,7 +38,7 @@ struct EditorPicture {
 // the cells of the views whose inputs changed, each cell redrawn in frame order from the
 // background up, to the same pixels as a whole frame. False for a size below 1 or layers that
 // cannot be made.
-bool composeEditorFrame(EditorPicture& picture, const PluginInstance& instance, EditorState& state,
+bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorState& state,
                         int width, int height, KnobBases bases = KnobBases::inBackground);
 
 // A view's cell in the pixels of a width x height client: every pixel its drawing can touch.

@@ -12,16 +12,16 @@ int scaledSize(float uiScale, float units) {
 
 } // namespace
 
-bool renderEditorFrame(const PluginInstance& instance, EditorState& state, float uiScale,
+bool renderEditorFrame(const EditorHost& host, EditorState& state, float uiScale,
                        EditorPicture& picture) {
-    return composeEditorFrame(picture, instance, state, scaledSize(uiScale, layout::kSurfaceWidth),
+    return composeEditorFrame(picture, host, state, scaledSize(uiScale, layout::kSurfaceWidth),
                               scaledSize(uiScale, layout::kSurfaceHeight));
 }
 
-bool writeEditorSnapshot(const PluginInstance& instance, EditorState& state, float uiScale,
+bool writeEditorSnapshot(const EditorHost& host, EditorState& state, float uiScale,
                          const std::string& pngPath) {
     EditorPicture picture;
-    if (!renderEditorFrame(instance, state, uiScale, picture)) return false;
+    if (!renderEditorFrame(host, state, uiScale, picture)) return false;
     return gfx::writePng(picture.frame, pngPath);
 }
 

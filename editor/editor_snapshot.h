@@ -9,14 +9,14 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 
 // Brings the picture's frame up to date at 1140 x 680 times uiScale (rounded), through the same
 // composition as the window's paint.
-bool renderEditorFrame(const PluginInstance& instance, EditorState& state, float uiScale,
+bool renderEditorFrame(const EditorHost& host, EditorState& state, float uiScale,
                        EditorPicture& picture);
 
-bool writeEditorSnapshot(const PluginInstance& instance, EditorState& state, float uiScale,
+bool writeEditorSnapshot(const EditorHost& host, EditorState& state, float uiScale,
                          const std::string& pngPath);
 
 } // namespace tavren

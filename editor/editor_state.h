@@ -3,6 +3,7 @@
 // goes between open and close.
 #pragma once
 
+#include "editor/value_entry.h"
 #include "platform/gfx.h"
 
 #include <unordered_map>
@@ -27,6 +28,9 @@ struct EditorState {
     bool hoverFeedback = false;
     bool hoverRecover = false;
     bool diveHeld = false; // the SLAM DIVE pad is held
+
+    // The knob armed for a typed value, and the text typed so far.
+    ValueEntry valueEntry;
 
     // Rendered knob bodies by key (the knob radius rounded and clamped to 10..72). Entries are
     // never replaced; the whole map is emptied when the window closes.

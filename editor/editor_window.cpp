@@ -2,13 +2,14 @@
 
 #include "editor/editor_picture.h"
 #include "platform/clock.h"
-#include "plugin/host_requests.h"
-#include "plugin/plugin_instance.h"
+#include "product/product_names.h"
+#include "product/version.h"
 #include "shield/entry_scope.h"
 #include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tavren {
 
@@ -18,6 +19,20 @@ constexpr float kDiveShownThreshold = 0.005f;
 
 int scaledSize(float scale, int size) {
     return static_cast<int>(scale * static_cast<float>(size) + 0.5f);
+}
+
+// "<name>V<major><minor>Editor": a new release registers a class of its own, so two releases
+// loaded in one host process never share one.
+const char* windowClassName() {
+    static const std::string name = std::string(product::kName) + "V" +
+                                    std::to_string(product::kVersionMajor) +
+                                    std::to_string(product::kVersionMinor) + "Editor";
+    return name.c_str();
+}
+
+const char* windowTitle() {
+    static const std::string title = std::string(product::kName) + " v" + product::kVersionText;
+    return title.c_str();
 }
 
 } // namespace
@@ -36,12 +51,12 @@ bool EditorWindow::open(void* parent) {
         closeNow();
     }
     if (window_ != nullptr) return false;
-    const vst::ERect& rect = owner_.editorRect;
+    const EditorSize size = host_.editorSize();
     window::Options options;
-    options.className = kClassName;
-    options.title = kTitle;
-    options.width = rect.right - rect.left;
-    options.height = rect.bottom - rect.top;
+    options.className = windowClassName();
+    options.title = windowTitle();
+    options.width = size.width;
+    options.height = size.height;
     options.cornerDiameter = kCornerDiameter;
     options.timerMs = kTimerMs;
     options.darkHostFrame = true;
@@ -100,10 +115,8 @@ void EditorWindow::toggleZoom() {
     state.uiScale = state.zoomed ? kZoomedScale : 1.0f;
     const int width = scaledSize(state.uiScale, kLayoutWidth);
     const int height = scaledSize(state.uiScale, kLayoutHeight);
-    owner_.editorRect.right = static_cast<std::int16_t>(width);
-    owner_.editorRect.bottom = static_cast<std::int16_t>(height);
     if (window::alive(window_)) window::resize(window_, width, height);
-    requestSizeWindow(owner_.hostCallback, owner_.effect, width, height);
+    host_.requestEditorSize(width, height);
     refresh();
 }
 
@@ -168,7 +181,7 @@ bool EditorWindow::handleEvent(const window::Event& event) {
 }
 
 bool EditorWindow::composeFrame(int width, int height) {
-    if (!composeEditorFrame(picture_, owner_, state, width, height)) return false;
+    if (!composeEditorFrame(picture_, host_, state, width, height)) return false;
     if (!picture_.changed.empty()) ++framesComposed_;
     return true;
 }
@@ -196,14 +209,13 @@ void EditorWindow::paintEditor(gfx::RectI exposed) {
 }
 
 bool EditorWindow::active() const {
-    return !owner_.idle.load(std::memory_order_relaxed) || state.dragKnob >= 0 || state.diveHeld ||
-           owner_.engine.analysis.diveDepthShown.load(std::memory_order_relaxed) >
-               kDiveShownThreshold ||
-           (valueEntry.armed() && !valueEntry.text.empty());
+    return !host_.audioIdle() || state.dragKnob >= 0 || state.diveHeld ||
+           host_.analysis().diveDepthShown.load(std::memory_order_relaxed) > kDiveShownThreshold ||
+           (state.valueEntry.armed() && !state.valueEntry.text.empty());
 }
 
 void EditorWindow::timerTick() {
-    valueEntry.expire(platform::tickMilliseconds());
+    state.valueEntry.expire(platform::tickMilliseconds());
     if (active()) {
         state.animating = true;
         refresh();

@@ -2,6 +2,7 @@
 // the timer that keeps the picture current while anything on it can change.
 #pragma once
 
+#include "editor/editor_host.h"
 #include "editor/editor_picture.h"
 #include "editor/editor_state.h"
 #include "editor/menu_rows.h"
@@ -16,8 +17,6 @@
 
 namespace tavren {
 
-class PluginInstance;
-
 class EditorWindow {
 public:
     // The design surface every coordinate of the editor is written in.
@@ -26,15 +25,13 @@ public:
     static constexpr int kTimerMs = 25;
     static constexpr int kCornerDiameter = 12;
     static constexpr float kZoomedScale = 0.8f;
-    static constexpr const char* kClassName = "TavrenGrindV10Editor";
-    static constexpr const char* kTitle = "TavrenGrind v1.0.0";
 
-    explicit EditorWindow(PluginInstance& owner) : owner_(owner) {}
+    explicit EditorWindow(EditorHost& host) : host_(host) {}
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
     ~EditorWindow();
 
-    // [ui-thread] Opens the window inside parent at the size of the instance's editorRect;
+    // [ui-thread] Opens the window inside parent at the size the host was told;
     // false when it is already open or the window cannot be made.
     bool open(void* parent);
     // Closes the window (and its pop-up, without acting on it) and empties the layers and the
@@ -50,8 +47,8 @@ public:
     // whose parent the host destroyed is cleaned up here.
     void idle();
 
-    // Toggles between 100 and 80 percent: the instance's editorRect, the window and the host's
-    // frame (audioMasterSizeWindow) follow.
+    // Toggles between 100 and 80 percent: the window follows, and the host is asked to make its
+    // frame follow.
     void toggleZoom();
 
     // Brings the frame layer up to date for width x height pixels: the background is redrawn
@@ -69,8 +66,11 @@ public:
     // tick while the editor is active).
     std::uint64_t paintsHandled() const { return paintsHandled_; }
 
-    ValueEntry valueEntry;
     EditorState state;
+
+    // [ui-thread] A key the host passed on (its character and VST virtual key) for the value
+    // entry; true when the entry took it.
+    bool keyFromHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs);
 
     // The program list below the program name button; the program chosen there is loaded when
     // its answer arrives.
@@ -93,6 +93,9 @@ private:
     void onResetClick(int x, int y);
     bool onWheel(int x, int y, int wheelDelta, bool shift);
     bool onKeyDown(int virtualKey);
+    // Acts on what the value entry made of a key: a committed text becomes the parameter's
+    // typed value. True unless the entry ignored the key.
+    bool applyEntryResult(EntryResult result);
     bool onHeaderClick(int x, int y);
     void onModeClick(int x, int y);
     void toggleBypass();
@@ -103,7 +106,7 @@ private:
     bool active() const;
     void releaseDrawing();
 
-    PluginInstance& owner_;
+    EditorHost& host_;
     window::Window* window_ = nullptr;
     EditorPicture picture_;
     std::uint64_t windowsOpened_ = 0; // tells a window reopened during a pump from the old one

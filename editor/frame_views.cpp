@@ -1,11 +1,12 @@
 #include "editor/frame_views.h"
 
 #include "dsp/analysis_feed.h"
+#include "editor/editor_host.h"
 #include "editor/editor_state.h"
 #include "editor/header_view.h"
 #include "editor/knob_view.h"
 #include "editor/panel_views.h"
-#include "plugin/plugin_instance.h"
+#include "update/update_client.h"
 
 #include <bit>
 #include <string_view>
@@ -85,16 +86,16 @@ layout::Rect viewCell(int view) {
     }
 }
 
-void viewInputs(int view, const PluginInstance& instance, const EditorState& state,
+void viewInputs(int view, const EditorHost& host, const EditorState& state,
                 std::vector<std::uint32_t>& list) {
     Inputs in(list);
-    const AnalysisFeed& feed = instance.engine.analysis;
+    const AnalysisFeed& feed = host.analysis();
     if (view >= firstKnobView && view < plungeView) {
         const int row = view - firstKnobView;
         const layout::KnobSpec& spec = layout::knobTable[static_cast<std::size_t>(row)];
-        const ValueEntry& entry = instance.editor.valueEntry;
-        in.add(loadParam(instance.params, spec.param));
-        in.add(knobValueText(instance, row));
+        const ValueEntry& entry = state.valueEntry;
+        in.add(host.parameter(spec.param));
+        in.add(knobValueText(host, row));
         in.add(state.hoverKnob == row);
         in.add(state.dragKnob == row);
         const bool target = entry.paramIndex == spec.param;
@@ -105,20 +106,20 @@ void viewInputs(int view, const PluginInstance& instance, const EditorState& sta
     if (view >= firstModeView && view < firstKnobView) {
         const layout::ModeSelector& m =
             *layout::modeSelectors[static_cast<std::size_t>(view - firstModeView)];
-        in.add(layout::modeIndex(loadParam(instance.params, m.param), m.count));
+        in.add(layout::modeIndex(host.parameter(m.param), m.count));
         return;
     }
     switch (view) {
     case headerView:
-        in.add(programButtonText(instance));
-        in.add(instance.sessionAvailable);
+        in.add(programButtonText(host.programName(host.currentProgram())));
+        in.add(host.sessionAvailable());
         in.add(state.hoverRecover);
         in.add(state.hoverFeedback);
         in.add(state.hoverUpdate);
         in.add(state.hoverHeaderButton);
-        in.add(loadParam(instance.params, Bypass) >= 0.5f);
-        in.add(static_cast<int>(instance.updateClient.state()));
-        in.add(instance.updateClient.installedVersion());
+        in.add(host.parameter(Bypass) >= 0.5f);
+        in.add(static_cast<int>(host.updateClient().state()));
+        in.add(host.updateClient().installedVersion());
         return;
     case scopeView: {
         const std::int32_t w = feed.scopeWriteIndex.load(std::memory_order_relaxed);
@@ -138,7 +139,7 @@ void viewInputs(int view, const PluginInstance& instance, const EditorState& sta
     case divePadView:
         in.add(state.diveHeld);
         in.add(feed.diveDepthShown);
-        in.add(loadParam(instance.params, DiveCrv));
+        in.add(host.parameter(DiveCrv));
         return;
     case plungeView:
         in.add(feed.diveDepthShown);
@@ -152,28 +153,28 @@ void viewInputs(int view, const PluginInstance& instance, const EditorState& sta
         in.add(feed.peakOutR);
         return;
     case shieldView:
-        in.add(instance.shieldBypass.load(std::memory_order_relaxed));
+        in.add(host.shieldTripped());
         return;
     default:
         return; // the footer never changes
     }
 }
 
-void drawView(int view, gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+void drawView(int view, gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
               KnobBases bases) {
-    const AnalysisFeed& feed = instance.engine.analysis;
+    const AnalysisFeed& feed = host.analysis();
     if (view >= firstKnobView && view < plungeView) {
-        drawKnobRow(dc, instance, state, view - firstKnobView, bases == KnobBases::inFrame);
+        drawKnobRow(dc, host, state, view - firstKnobView, bases == KnobBases::inFrame);
         return;
     }
     if (view >= firstModeView && view < firstKnobView) {
-        drawModeSelector(dc, instance,
+        drawModeSelector(dc, host,
                          *layout::modeSelectors[static_cast<std::size_t>(view - firstModeView)]);
         return;
     }
     switch (view) {
     case headerView:
-        drawHeaderControls(dc, instance, state);
+        drawHeaderControls(dc, host, state);
         return;
     case scopeView:
         drawScopeTraces(dc, feed);
@@ -182,7 +183,7 @@ void drawView(int view, gfx::DrawContext& dc, const PluginInstance& instance, Ed
         drawReadouts(dc, feed);
         return;
     case divePadView:
-        drawDivePad(dc, instance, state);
+        drawDivePad(dc, host, state);
         return;
     case plungeView:
         drawPlungeDisplay(dc, feed);
@@ -194,7 +195,7 @@ void drawView(int view, gfx::DrawContext& dc, const PluginInstance& instance, Ed
         drawFooter(dc);
         return;
     case shieldView:
-        if (instance.shieldBypass.load(std::memory_order_relaxed)) drawShieldOverlay(dc);
+        if (host.shieldTripped()) drawShieldOverlay(dc);
         return;
     default:
         return;

@@ -13,7 +13,7 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 struct EditorState;
 
 // The views in frame order: what a later view draws lies over what an earlier one drew.
@@ -36,11 +36,11 @@ layout::Rect viewCell(int view);
 
 // The values the view's picture is drawn from, as exact bits: two equal lists draw the same
 // pixels. The list is replaced.
-void viewInputs(int view, const PluginInstance& instance, const EditorState& state,
+void viewInputs(int view, const EditorHost& host, const EditorState& state,
                 std::vector<std::uint32_t>& inputs);
 
 // Draws the view over what the frame holds beneath it (the background, or earlier views).
-void drawView(int view, gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
+void drawView(int view, gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
               KnobBases bases);
 
 } // namespace tavren

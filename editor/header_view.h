@@ -8,14 +8,13 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 struct EditorState;
 
 // The program name button's text: the current program's name, or "Init Clean" when the index
 // is out of range, followed by the drop-down hint.
-std::string programButtonText(const PluginInstance& instance);
+std::string programButtonText(const std::string& programName);
 
-void drawHeaderControls(gfx::DrawContext& dc, const PluginInstance& instance,
-                        const EditorState& state);
+void drawHeaderControls(gfx::DrawContext& dc, const EditorHost& host, const EditorState& state);
 
 } // namespace tavren

@@ -1,11 +1,10 @@
 #include "editor/knob_view.h"
 
 #include "editor/draw_kit.h"
+#include "editor/editor_host.h"
 #include "editor/editor_layout.h"
 #include "editor/editor_state.h"
 #include "editor/palette.h"
-#include "plugin/parameter_table.h"
-#include "plugin/plugin_instance.h"
 
 #include <algorithm>
 #include <array>
@@ -118,18 +117,14 @@ void drawKnobBases(gfx::DrawContext& dc, EditorState& state) {
                      row.radius >= layout::kTicksRadius);
 }
 
-std::string knobValueText(const PluginInstance& instance, int row) {
-    std::array<char16_t, kDisplayBufferUnits> display{};
-    parameterDisplay(layout::knobTable[static_cast<std::size_t>(row)].param, instance.params,
-                     display.data());
-    display.back() = 0;
-    return utf16ToUtf8(display.data());
+std::string knobValueText(const EditorHost& host, int row) {
+    return host.parameterText(layout::knobTable[static_cast<std::size_t>(row)].param);
 }
 
-void drawKnobRow(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state, int row,
+void drawKnobRow(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, int row,
                  bool withBase) {
     const layout::KnobSpec& spec = layout::knobTable[static_cast<std::size_t>(row)];
-    const ValueEntry& entry = instance.editor.valueEntry;
+    const ValueEntry& entry = state.valueEntry;
     KnobLook look;
     look.centred = spec.centred;
     look.hovered = state.hoverKnob == row;
@@ -138,21 +133,19 @@ void drawKnobRow(gfx::DrawContext& dc, const PluginInstance& instance, EditorSta
     look.amber = spec.amber;
     look.ticks = spec.radius >= layout::kTicksRadius;
     if (withBase) drawKnobBase(dc, state.knobImageCache, spec.x, spec.y, spec.radius, look.ticks);
-    drawKnobFace(dc, spec.x, spec.y, spec.radius, loadParam(instance.params, spec.param),
-                 spec.label, knobValueText(instance, row), look);
+    drawKnobFace(dc, spec.x, spec.y, spec.radius, host.parameter(spec.param), spec.label,
+                 knobValueText(host, row), look);
     if (look.entryTarget) drawEntryBox(dc, entry, spec.x, spec.y, spec.radius);
 }
 
-void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
-               bool withBases) {
+void drawKnobs(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, bool withBases) {
     for (int i = 0; i < static_cast<int>(layout::knobTable.size()); ++i)
-        drawKnobRow(dc, instance, state, i, withBases);
+        drawKnobRow(dc, host, state, i, withBases);
 }
 
-void drawModeSelector(gfx::DrawContext& dc, const PluginInstance& instance,
+void drawModeSelector(gfx::DrawContext& dc, const EditorHost& host,
                       const layout::ModeSelector& selector) {
-    const int selected =
-        layout::modeIndex(loadParam(instance.params, selector.param), selector.count);
+    const int selected = layout::modeIndex(host.parameter(selector.param), selector.count);
     for (int i = 0; i < selector.count; ++i) {
         const layout::Rect& rect = selector.rects[static_cast<std::size_t>(i)];
         drawButton(dc, static_cast<float>(rect.left), static_cast<float>(rect.top),
@@ -162,9 +155,9 @@ void drawModeSelector(gfx::DrawContext& dc, const PluginInstance& instance,
     }
 }
 
-void drawModeSelectors(gfx::DrawContext& dc, const PluginInstance& instance) {
+void drawModeSelectors(gfx::DrawContext& dc, const EditorHost& host) {
     for (const layout::ModeSelector* selector : layout::modeSelectors)
-        drawModeSelector(dc, instance, *selector);
+        drawModeSelector(dc, host, *selector);
 }
 
 } // namespace tavren

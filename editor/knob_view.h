@@ -10,7 +10,7 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 struct EditorState;
 struct ValueEntry;
 
@@ -56,17 +56,16 @@ void drawEntryBox(gfx::DrawContext& dc, const ValueEntry& entry, float x, float 
 void drawKnobBases(gfx::DrawContext& dc, EditorState& state);
 // Every knob of the table in order (its face, after its base when withBases), each followed by
 // its entry box when armed.
-void drawKnobs(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state,
-               bool withBases);
+void drawKnobs(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, bool withBases);
 
 // One row of the knob table: its face (after its base when withBase), then its entry box when
 // armed; and the value text it shows.
-void drawKnobRow(gfx::DrawContext& dc, const PluginInstance& instance, EditorState& state, int row,
+void drawKnobRow(gfx::DrawContext& dc, const EditorHost& host, EditorState& state, int row,
                  bool withBase);
-std::string knobValueText(const PluginInstance& instance, int row);
+std::string knobValueText(const EditorHost& host, int row);
 
-void drawModeSelector(gfx::DrawContext& dc, const PluginInstance& instance,
+void drawModeSelector(gfx::DrawContext& dc, const EditorHost& host,
                       const layout::ModeSelector& selector);
-void drawModeSelectors(gfx::DrawContext& dc, const PluginInstance& instance);
+void drawModeSelectors(gfx::DrawContext& dc, const EditorHost& host);
 
 } // namespace tavren

@@ -8,7 +8,7 @@
 
 namespace tavren {
 
-class PluginInstance;
+class EditorHost;
 struct AnalysisFeed;
 struct EditorState;
 
@@ -20,7 +20,7 @@ void drawWordMark(gfx::DrawContext& dc, float x, float y);
 // Live parts, in the frame's order.
 void drawScopeTraces(gfx::DrawContext& dc, const AnalysisFeed& feed);
 void drawReadouts(gfx::DrawContext& dc, const AnalysisFeed& feed);
-void drawDivePad(gfx::DrawContext& dc, const PluginInstance& instance, const EditorState& state);
+void drawDivePad(gfx::DrawContext& dc, const EditorHost& host, const EditorState& state);
 void drawPlungeDisplay(gfx::DrawContext& dc, const AnalysisFeed& feed);
 void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed);
 void drawFooter(gfx::DrawContext& dc);
@@ -36,8 +36,5 @@ std::string plungeText(float semitones, float depth);
 constexpr float kScopeZeroY = 141.0f;
 constexpr float kScopeGain = 44.0f;
 float scopeY(float value);
-
-// The dive curve's exponent for the CURVE knob's normalised value: 0.45 at 0, 2.4 at 1.
-float diveCurveExponent(float curve);
 
 } // namespace tavren

@@ -4,8 +4,6 @@
 #include "editor/editor_layout.h"
 #include "editor/editor_window.h"
 #include "editor/palette.h"
-#include "plugin/host_requests.h"
-#include "plugin/plugin_instance.h"
 
 namespace tavren {
 
@@ -24,7 +22,7 @@ void drawCheckMark(gfx::DrawContext& dc, float x, float y, gfx::Argb colour) {
     dc.drawLine({x + 3.5f, y + 8.0f}, {x + 10.0f, y}, pen);
 }
 
-void drawMenu(const PluginInstance& instance, gfx::Layer& layer, int hoverItem) {
+void drawMenu(const EditorHost& host, gfx::Layer& layer, int hoverItem) {
     gfx::DrawContext dc(layer);
     if (!dc.valid()) return;
     const auto width = static_cast<float>(layer.width());
@@ -34,16 +32,17 @@ void drawMenu(const PluginInstance& instance, gfx::Layer& layer, int hoverItem) 
                   gfx::Pen::solid(palette::insetOutline, 1.0f));
     const FontRecord regular = createFont("Segoe UI", kMenuFontSize, fontRegular);
     const FontRecord bold = createFont("Segoe UI", kMenuFontSize, fontBold);
-    for (int i = 0; i < instance.programCount(); ++i) {
+    const int current = host.currentProgram();
+    for (int i = 0; i < host.programCount(); ++i) {
         const float top = static_cast<float>(kMenuPadding + i * kRowHeight);
-        const bool current = i == instance.currentProgram;
+        const bool isCurrent = i == current;
         if (i == hoverItem)
             dc.fillRect({1.0f, top, width - 2.0f, static_cast<float>(kRowHeight)},
                         gfx::Brush::solid(0xFF1C3A52));
-        if (current) drawCheckMark(dc, 8.0f, top + 4.5f, palette::amberBright);
-        const std::string& name = instance.programs[static_cast<std::size_t>(i)].name;
-        drawTextInRect(dc, gfx::widenBytes(name), current ? bold.font : regular.font,
-                       current ? palette::amberBright : 0xFFE0EAF6,
+        if (isCurrent) drawCheckMark(dc, 8.0f, top + 4.5f, palette::amberBright);
+        drawTextInRect(dc, gfx::widenBytes(host.programName(i)),
+                       isCurrent ? bold.font : regular.font,
+                       isCurrent ? palette::amberBright : 0xFFE0EAF6,
                        {kTextLeft, top, width - kTextLeft - 6.0f, static_cast<float>(kRowHeight)},
                        gfx::Align::nearEdge);
     }
@@ -53,7 +52,7 @@ void drawMenu(const PluginInstance& instance, gfx::Layer& layer, int hoverItem) 
 
 void EditorWindow::drawProgramMenu(void* self, gfx::Layer& layer) {
     const auto* editor = static_cast<const EditorWindow*>(self);
-    drawMenu(editor->owner_, layer, editor->programRows_.hover);
+    drawMenu(editor->host_, layer, editor->programRows_.hover);
 }
 
 window::PopupReply EditorWindow::programMenuInput(void* self, const window::Event& event) {
@@ -61,7 +60,7 @@ window::PopupReply EditorWindow::programMenuInput(void* self, const window::Even
 }
 
 void EditorWindow::showProgramMenu() {
-    const int n = owner_.programCount();
+    const int n = host_.programCount();
     if (!window::alive(window_) || window::popupOpen(window_) || n < 1) return;
     programRows_ = MenuRows{kMenuWidth, kRowHeight, n, kMenuPadding, -1};
     window::PopupMenu menu;
@@ -77,12 +76,11 @@ void EditorWindow::showProgramMenu() {
 }
 
 void EditorWindow::onProgramChosen(int chosen) {
-    if (chosen < 0 || chosen >= owner_.programCount()) return;
-    owner_.setProgram(chosen);
+    if (chosen < 0 || chosen >= host_.programCount()) return;
+    host_.setProgram(chosen);
     // Unlike the program arrows, a choice here tells the host every value it loaded.
-    for (int i = 0; i < kParamCount; ++i)
-        requestAutomate(owner_.hostCallback, owner_.effect, i, loadParam(owner_.params, i));
-    owner_.storeSession();
+    host_.announceParameters();
+    host_.storeSession();
     refresh();
 }
 

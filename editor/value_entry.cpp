@@ -2,6 +2,9 @@
 
 #include "vst/aeffect.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace tavren {
 
 namespace {
@@ -69,7 +72,7 @@ EntryResult ValueEntry::keyChar(int ch, std::uint64_t nowMs) {
         lastKeyTick = nowMs;
         return entryChanged;
     }
-    if (ch == '.') {
+    if (ch == '.' || ch == ',') {
         if (text.find('.') != std::string::npos || text.size() >= kMaxLength) return entryChanged;
         if (text.empty() || text == "-" || text == "+") text.push_back('0');
         text.push_back('.');
@@ -77,6 +80,18 @@ EntryResult ValueEntry::keyChar(int ch, std::uint64_t nowMs) {
         return entryChanged;
     }
     return entryIgnored;
+}
+
+std::optional<float> ValueEntry::value() const {
+    // The text holds only digits, one leading sign and one point, so a locale-free parse is
+    // exact; from_chars takes no '+', so a plus sign is skipped first.
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    float parsed = 0.0f;
+    const auto result = std::from_chars(first, last, parsed);
+    if (result.ec != std::errc() || result.ptr == first || !std::isfinite(parsed)) return {};
+    return parsed;
 }
 
 EntryResult ValueEntry::keyHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs) {
@@ -93,6 +108,7 @@ EntryResult ValueEntry::keyHost(int ch, std::intptr_t virtualKey, std::uint64_t 
         return keyChar('+', nowMs);
     case vst::VKEY_SUBTRACT:
         return keyChar('-', nowMs);
+    case vst::VKEY_SEPARATOR:
     case vst::VKEY_DECIMAL:
         return keyChar('.', nowMs);
     default:
@@ -119,7 +135,9 @@ EntryResult ValueEntry::keyWindows(int virtualKey, std::uint64_t nowMs) {
     case 0x6D: // VK_SUBTRACT
     case 0xBD: // VK_OEM_MINUS
         return keyChar('-', nowMs);
+    case 0x6C: // VK_SEPARATOR
     case 0x6E: // VK_DECIMAL
+    case 0xBC: // VK_OEM_COMMA
     case 0xBE: // VK_OEM_PERIOD
         return keyChar('.', nowMs);
     default:

@@ -1,8 +1,10 @@
 // Click-to-type value entry: a knob clicked in the editor is armed, and typed digits, a sign and a
-// decimal point build a value in the parameter's own units.
+// decimal point build a value in the parameter's own units. A comma counts as the decimal point,
+// as producers with a German or French keyboard type it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavren {
@@ -36,6 +38,10 @@ struct ValueEntry {
     EntryResult keyWindows(int virtualKey, std::uint64_t nowMs);
     // Clears a text that has seen no key for more than 8 s.
     void expire(std::uint64_t nowMs);
+
+    // The typed number, read the same whatever the host's locale; nothing while the text holds
+    // no digit.
+    std::optional<float> value() const;
 };
 
 } // namespace tavren

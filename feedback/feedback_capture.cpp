@@ -6,6 +6,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "product/product_names.h"
 
 #include <fstream>
 #include <iterator>
@@ -70,14 +71,14 @@ std::string feedbackFolder() {
         return platform::joinPath(platform::developerWorkspace(), "feedback_inbox");
     const std::string roaming = platform::shellRoamingFolder();
     if (roaming.empty()) return {};
-    return platform::joinPath(platform::joinPath(roaming, "TavrenAudio"), "Feedback");
+    return platform::joinPath(platform::joinPath(roaming, product::kVendorFolder), "Feedback");
 }
 
 std::string shieldLogTail() {
     const std::string roaming = platform::roamingFolder();
     if (roaming.empty()) return "None";
     const std::string path = platform::joinPath(
-        platform::joinPath(platform::joinPath(roaming, "TavrenAudio"), "CrashReports"),
+        platform::joinPath(platform::joinPath(roaming, product::kVendorFolder), "CrashReports"),
         "host_shield_log.txt");
     std::ifstream in(path, std::ios::binary);
     if (!in) return "None (Zero Faults)";
@@ -100,7 +101,8 @@ FeedbackPress captureFeedback(const FeedbackInputs& inputs) {
     press.feedbackFolder = feedbackFolder();
 
     const std::string roaming = platform::shellRoamingFolder();
-    if (!roaming.empty()) platform::createFolder(platform::joinPath(roaming, "TavrenAudio"));
+    if (!roaming.empty())
+        platform::createFolder(platform::joinPath(roaming, product::kVendorFolder));
     std::string reports;
     if (!press.feedbackFolder.empty()) {
         platform::createFolder(press.feedbackFolder);

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "platform/module.h"
 #include "platform/paths.h"
+#include "product/product_names.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace tavren {
 
 std::string tavrenFolder() {
     const std::string roaming = platform::shellRoamingFolder();
-    return roaming.empty() ? std::string() : platform::joinPath(roaming, "TavrenAudio");
+    return roaming.empty() ? std::string() : platform::joinPath(roaming, product::kVendorFolder);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "feedback/state_json.h"
 
-#include "plugin/plugin_instance.h"
+#include "product/product_names.h"
+#include "product/version.h"
 
 #include <locale>
 #include <sstream>
@@ -27,17 +28,14 @@ std::string jsonSafe(std::string_view text) {
     return out;
 }
 
-std::string buildStateJson(const PluginInstance& instance) {
+std::string buildStateJson(const StateSummary& summary) {
     std::ostringstream os;
     os.imbue(std::locale::classic()); // a period and no digit grouping, whatever the host set
-    const std::string preset =
-        instance.currentProgram >= 0 && instance.currentProgram < instance.programCount()
-            ? instance.programs[static_cast<std::size_t>(instance.currentProgram)].name
-            : std::string();
-    os << "{\"plugin\":\"TavrenGrind\",\"version\":\"1.0.0\",\"sampleRate\":" << instance.sampleRate
-       << ",\"preset\":\"" << jsonSafe(preset) << '"';
+    os << "{\"plugin\":\"" << product::kName << "\",\"version\":\"" << product::kVersionText
+       << "\",\"sampleRate\":" << summary.sampleRate << ",\"preset\":\""
+       << jsonSafe(summary.programName) << '"';
     for (int i = 0; i < kParamCount; ++i)
-        os << ",\"p" << i << "\":" << loadParam(instance.params, i);
+        os << ",\"p" << i << "\":" << summary.params[static_cast<std::size_t>(i)];
     os << '}';
     return os.str();
 }

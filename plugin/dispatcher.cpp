@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_instance.h"
+#include "product/product_names.h"
+#include "product/version.h"
 #include "shield/entry_scope.h"
 
 #include <cstring>
@@ -70,7 +72,7 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         // automation or size request), and an open pop-up ends unanswered at once.
         record->object = nullptr;
         record->user = nullptr;
-        editor.close();
+        editor_.close();
         shield::deferTeardown(&deleteInstance, this);
         return 1;
     case vst::effSetProgram: // [any]
@@ -110,17 +112,17 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         if (value == 0) requestReset();
         return 1;
     case vst::effEditGetRect: // [ui]
-        if (ptr != nullptr) *static_cast<vst::ERect**>(ptr) = &editorRect;
+        if (ptr != nullptr) *static_cast<vst::ERect**>(ptr) = &editorRect_;
         return 1;
     case vst::effEditOpen: // [ui]
-        return editor.open(ptr) ? 1 : 0;
+        return editor_.open(ptr) ? 1 : 0;
     case vst::effEditClose: // [ui]
-        editor.close();
+        editor_.close();
         return 1;
     case vst::effEditKey: // [ui]
         return 1;
     case vst::effEditIdle: // [ui]
-        editor.idle();
+        editor_.idle();
         return 1;
     case vst::effGetChunk: { // [any], several threads at once
         if (ptr == nullptr) return 0;
@@ -134,7 +136,7 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         refreshEditor();
         return 1;
     case vst::effProcessEvents: // [audio]
-        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) engine.requestMidiDive();
+        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) engine_.requestMidiDive();
         return 1;
     case vst::effGetProgramNameIndexed: // [any]
         if (text != nullptr && index >= 0 && index < programCount())
@@ -148,28 +150,25 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         return vst::kPlugCategEffect;
     case vst::effGetEffectName: // [any]
         if (text == nullptr) return 0;
-        copyBounded(text, kEffectName, vst::kMaxEffectNameLen);
+        copyBounded(text, product::kName, vst::kMaxEffectNameLen);
         return 1;
     case vst::effGetVendorString: // [any]
         if (text == nullptr) return 0;
-        copyBounded(text, kVendorName, vst::kMaxVendorStrLen);
+        copyBounded(text, product::kVendor, vst::kMaxVendorStrLen);
         return 1;
     case vst::effGetProductString: // [any]
         if (text == nullptr) return 0;
-        copyBounded(text, kProductName, vst::kMaxProductStrLen);
+        copyBounded(text, product::kName, vst::kMaxProductStrLen);
         return 1;
     case vst::effGetVendorVersion: // [any]
-        return kVersion;
+        return product::kVendorVersion;
     case vst::effCanDo: // [any]
         return text != nullptr && canDo(text) ? 1 : 0;
     case vst::effGetVstVersion: // [any]
         // Hosts treat a plug-in that answers less as one from before program names and chunks.
         return kImplementedInterfaceVersion;
     case vst::effEditKeyDown: // [ui]
-        return applyEntryResult(editor.handle(), editor.valueEntry.keyHost(
-                                                     index, value, platform::tickMilliseconds()))
-                   ? 1
-                   : 0;
+        return editor_.keyFromHost(index, value, platform::tickMilliseconds()) ? 1 : 0;
     default:
         return 0;
     }

@@ -1,7 +1,9 @@
 // The four functions of the host-facing record. Each checks its pointers, forwards to the
 // instance and runs inside a guard, so no fault reaches the host.
 #include "plugin/effect_record.h"
+#include "plugin/pass_through.h"
 #include "plugin/plugin_instance.h"
+#include "product/version.h"
 #include "shield/entry_scope.h"
 #include "shield/fault_hook.h"
 #include "shield/guarded_call.h"
@@ -25,27 +27,6 @@ PluginInstance* liveInstance(vst::AEffect* effect) {
     return effect != nullptr ? static_cast<PluginInstance*>(effect->object) : nullptr;
 }
 
-// After a fault in the audio path: the block's input goes to the outputs, or silence without one.
-void faultPassThrough(const vst::AEffect* effect, float** inputs, float** outputs,
-                      std::int32_t frames) {
-    if (outputs == nullptr || effect->numOutputs <= 0 || frames <= 0) return;
-    float* out0 = outputs[0];
-    float* out1 = out0;
-    if (effect->numOutputs >= 2 && outputs[1] != nullptr) out1 = outputs[1];
-    const auto bytes = static_cast<std::size_t>(frames) * sizeof(float);
-    if (inputs != nullptr && effect->numInputs >= 1 && inputs[0] != nullptr) {
-        const float* in0 = inputs[0];
-        const float* in1 = in0;
-        if (effect->numInputs >= 2 && inputs[1] != nullptr) in1 = inputs[1];
-        if (out0 != nullptr && out0 != in0) std::memmove(out0, in0, bytes);
-        if (out1 != nullptr && in1 != nullptr && out1 != in1 && out1 != out0)
-            std::memmove(out1, in1, bytes);
-        return;
-    }
-    if (out0 != nullptr) std::memset(out0, 0, bytes);
-    if (out1 != nullptr && out1 != out0) std::memset(out1, 0, bytes);
-}
-
 // [ui-thread, or any thread for the opcodes dispatcher.cpp marks so]
 vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                vst::intptr value, void* ptr, float opt) {
@@ -60,7 +41,7 @@ vst::intptr dispatcherCallback(vst::AEffect* effect, std::int32_t opcode, std::i
     });
     if (completed) return result;
     // The instance may have gone in the very call that faulted (effClose).
-    if (PluginInstance* still = liveInstance(effect)) still->stateLock.releaseAfterFault();
+    if (PluginInstance* still = liveInstance(effect)) still->releaseStateAfterFault();
     return 0;
 }
 
@@ -72,8 +53,8 @@ void processReplacingCallback(vst::AEffect* effect, float** inputs, float** outp
     const bool completed = shield::guardedCall(
         "ProcessReplacing", [&] { instance->processReplacing(inputs, outputs, frames); });
     if (!completed) {
-        instance->shieldBypass.store(true, std::memory_order_relaxed);
-        faultPassThrough(effect, inputs, outputs, frames);
+        instance->tripShield();
+        passThrough(inputs, effect->numInputs, outputs, effect->numOutputs, frames);
     }
 }
 
@@ -116,7 +97,7 @@ vst::AEffect* newEffectRecord(PluginInstance* instance) {
     e.flags = vst::effFlagsHasEditor | vst::effFlagsCanReplacing | vst::effFlagsProgramChunks;
     e.object = instance;
     e.uniqueID = PluginInstance::kUniqueId;
-    e.version = PluginInstance::kVersion;
+    e.version = product::kVendorVersion;
     e.processReplacing = processReplacingCallback;
     retained->next = retainedRecords.load(std::memory_order_relaxed);
     while (!retainedRecords.compare_exchange_weak(retained->next, retained)) {

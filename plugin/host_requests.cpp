@@ -1,5 +1,7 @@
 #include "plugin/host_requests.h"
 
+#include "product/host_limits.h"
+
 namespace tavren {
 
 namespace {
@@ -18,12 +20,13 @@ void requestAutomate(vst::HostCallback host, vst::AEffect* effect, int index, fl
 }
 
 double requestTempo(vst::HostCallback host, vst::AEffect* effect) {
-    if (host == nullptr) return kDefaultTempoBpm;
+    if (host == nullptr) return product::kDefaultTempoBpm;
     const vst::intptr answer =
         host(effect, vst::audioMasterGetTime, 0, vst::kVstTempoValid, nullptr, 0.0f);
     const auto* time = reinterpret_cast<const vst::VstTimeInfo*>(answer);
-    if (time == nullptr || (time->flags & vst::kVstTempoValid) == 0) return kDefaultTempoBpm;
-    if (!(time->tempo >= 20.0 && time->tempo <= 350.0)) return kDefaultTempoBpm;
+    if (time == nullptr || (time->flags & vst::kVstTempoValid) == 0)
+        return product::kDefaultTempoBpm;
+    if (!product::tempoAccepted(time->tempo)) return product::kDefaultTempoBpm;
     return time->tempo;
 }
 

@@ -8,12 +8,11 @@ namespace tavren {
 // [ui-thread] Tells the host that the editor changed a parameter.
 void requestAutomate(vst::HostCallback host, vst::AEffect* effect, int index, float value);
 
-// [audio-thread] The host's tempo when it reports a valid one within 20..350 BPM, else 120.
+// [audio-thread] The host's tempo when it reports a valid one within the accepted range
+// (product/host_limits.h), else the default.
 double requestTempo(vst::HostCallback host, vst::AEffect* effect);
 
 // [ui-thread] Asks the host to resize the editor's frame.
 void requestSizeWindow(vst::HostCallback host, vst::AEffect* effect, int width, int height);
-
-constexpr double kDefaultTempoBpm = 120.0;
 
 } // namespace tavren

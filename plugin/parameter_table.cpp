@@ -1,7 +1,7 @@
 #include "plugin/parameter_table.h"
 
 #include "dsp/param_curves.h"
-#include "plugin/number_text.h"
+#include "platform/number_text.h"
 
 #include <cmath>
 #include <cstring>

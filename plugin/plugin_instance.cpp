@@ -4,13 +4,14 @@
 #include "plugin/effect_record.h"
 #include "plugin/host_requests.h"
 #include "plugin/parameter_table.h"
+#include "plugin/pass_through.h"
 #include "plugin/state_chunk.h"
+#include "product/host_limits.h"
+#include "product/product_names.h"
 #include "shield/crash_vault.h"
 #include "shield/fault_hook.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace tavren {
 
@@ -19,26 +20,9 @@ namespace {
 constexpr float kSilenceLevel = 0.000001f;
 constexpr float kDiveAtRest = 0.0001f;
 
-// Copies the host's input to its outputs untouched, or silence without input.
-void passThrough(float** inputs, float** outputs, std::int32_t frames) {
-    float* out0 = outputs[0];
-    float* out1 = outputs[1] != nullptr ? outputs[1] : out0;
-    const auto bytes = static_cast<std::size_t>(frames) * sizeof(float);
-    if (inputs != nullptr && inputs[0] != nullptr) {
-        const float* in1 = inputs[1] != nullptr ? inputs[1] : inputs[0];
-        if (inputs[0] != out0) std::memmove(out0, inputs[0], bytes);
-        if (out1 != nullptr && in1 != nullptr && out1 != in1 && out1 != out0)
-            std::memmove(out1, in1, bytes);
-        return;
-    }
-    std::memset(out0, 0, bytes);
-    if (out1 != out0) std::memset(out1, 0, bytes);
-}
-
 } // namespace
 
-PluginInstance::PluginInstance(vst::HostCallback host)
-    : hostCallback(host), engine(), editor(*this), updateClient() {
+PluginInstance::PluginInstance(vst::HostCallback host) : hostCallback(host) {
     // The members above are built in the order the constructor needs; what follows is the
     // rest of construction, one step after the other.
     effect = newEffectRecord(this);
@@ -46,17 +30,15 @@ PluginInstance::PluginInstance(vst::HostCallback host)
     effect->numPrograms = programCount();
     setProgram(0);
     // No audio thread runs yet: the engine takes its first rate directly.
-    engine.setSampleRate(static_cast<double>(requestedRate_.load(std::memory_order_relaxed)));
-    silentBlockCount.store(0, std::memory_order_relaxed);
-    idle.store(true, std::memory_order_relaxed);
-    updateClient.loadIdentity();
-    pluginName = "TavrenGrind";
-    pluginVersion = "1.0.0";
-    sessionAvailable = shield::sessionFileAvailable(shield::vaultSessionPath(pluginName));
+    engine_.setSampleRate(static_cast<double>(requestedRate_.load(std::memory_order_relaxed)));
+    activity_.silentBlockCount.store(0, std::memory_order_relaxed);
+    activity_.idle.store(true, std::memory_order_relaxed);
+    updateClient_.loadIdentity();
+    sessionAvailable_ = shield::sessionFileAvailable(shield::vaultSessionPath(product::kName));
 }
 
 PluginInstance::~PluginInstance() {
-    editor.close();
+    editor_.close();
 }
 
 void PluginInstance::setParameter(std::int32_t index, float value) {
@@ -76,8 +58,8 @@ void PluginInstance::setParameterFromEditor(int index, float value) {
     requestAutomate(hostCallback, effect, index, stored);
 }
 
-bool PluginInstance::setParameterFromText(int index, float v) {
-    const std::optional<float> normalised = typedToNormalised(index, v);
+bool PluginInstance::setTypedValue(int index, float valueInDisplayUnits) {
+    const std::optional<float> normalised = typedToNormalised(index, valueInDisplayUnits);
     if (!normalised) return false;
     setParameterFromEditor(index, *normalised);
     storeSession();
@@ -85,31 +67,12 @@ bool PluginInstance::setParameterFromText(int index, float v) {
 }
 
 float PluginInstance::parameterDefault(int index) const {
-    if (programs.empty()) return 0.5f;
-    const int clamped = index < 0 ? 0 : (index >= kParamCount ? kParamCount - 1 : index);
-    return programs.front().values[static_cast<std::size_t>(clamped)];
+    return programDefault(programs, index);
 }
 
-bool PluginInstance::applyEntryResult(void* editorHandle, EntryResult code) {
-    if (code == entryIgnored) return false;
-    if (code == entryCommit) {
-        ValueEntry& entry = editor.valueEntry;
-        const std::string& text = entry.text;
-        if (!text.empty() && text != "-" && text != "+" && text != ".") {
-            // The text holds only digits, one leading sign and one point, so a locale-free
-            // parse is exact; from_chars takes no '+', so a plus sign is skipped first.
-            const char* first = text.data();
-            const char* last = text.data() + text.size();
-            if (*first == '+') ++first;
-            float value = 0.0f;
-            const auto parsed = std::from_chars(first, last, value);
-            if (parsed.ec == std::errc() && parsed.ptr != first && std::isfinite(value))
-                setParameterFromText(entry.paramIndex, value);
-        }
-        entry.clearText();
-    }
-    if (editorHandle != nullptr && editorHandle == editor.handle()) editor.refresh();
-    return true;
+void PluginInstance::announceParameters() {
+    for (int i = 0; i < kParamCount; ++i)
+        requestAutomate(hostCallback, effect, i, loadParam(params, i));
 }
 
 void PluginInstance::setProgram(int index) {
@@ -120,6 +83,18 @@ void PluginInstance::setProgram(int index) {
     for (int i = 0; i < kParamCount; ++i)
         params[static_cast<std::size_t>(i)].store(
             sanitizeParam(program.values[static_cast<std::size_t>(i)]), std::memory_order_relaxed);
+}
+
+void PluginInstance::renameProgram(int index, const std::string& text) {
+    if (index < 0 || index >= programCount()) return;
+    const StateGuard guard(stateLock);
+    programs[static_cast<std::size_t>(index)].rename(text);
+}
+
+void PluginInstance::markCurrentProgram(int index) {
+    if (index < 0 || index >= programCount()) return;
+    const StateGuard guard(stateLock);
+    currentProgram.store(index, std::memory_order_relaxed);
 }
 
 std::string PluginInstance::buildChunk() const {
@@ -157,16 +132,29 @@ const std::string& PluginInstance::chunkForThisThread() {
 
 void PluginInstance::storeSession() {
     const std::string text = buildChunk();
-    if (!text.empty() && shield::writeSession("TavrenGrind", text)) sessionAvailable = true;
+    if (!text.empty() && shield::writeSession(product::kName, text)) sessionAvailable_ = true;
+}
+
+bool PluginInstance::recoverSession() {
+    const std::string session = shield::readSession(product::kName);
+    return !session.empty() && applyChunk(session.data(), session.size());
 }
 
 void PluginInstance::setSampleRate(float rate) {
-    const float accepted = (rate >= 8000.0f && rate <= 384000.0f) ? rate : 44100.0f;
-    sampleRate.store(accepted, std::memory_order_relaxed);
+    const float accepted = product::sampleRateAccepted(static_cast<double>(rate))
+                               ? rate
+                               : static_cast<float>(product::kDefaultSampleRateHz);
+    sampleRate_.store(accepted, std::memory_order_relaxed);
     requestedRate_.store(accepted, std::memory_order_relaxed);
     requestReset();
-    silentBlockCount.store(0, std::memory_order_relaxed);
-    idle.store(true, std::memory_order_relaxed);
+    activity_.silentBlockCount.store(0, std::memory_order_relaxed);
+    activity_.idle.store(true, std::memory_order_relaxed);
+}
+
+void PluginInstance::requestEditorSize(int width, int height) {
+    editorRect_.right = static_cast<std::int16_t>(width);
+    editorRect_.bottom = static_cast<std::int16_t>(height);
+    requestSizeWindow(hostCallback, effect, width, height);
 }
 
 void PluginInstance::requestReset() {
@@ -180,14 +168,14 @@ void PluginInstance::applyEngineRequests() noexcept {
     if (requests == engineRequestsApplied_) return;
     engineRequestsApplied_ = requests;
     const auto rate = static_cast<double>(requestedRate_.load(std::memory_order_relaxed));
-    if (rate != engine.sampleRate)
-        engine.setSampleRate(rate);
+    if (rate != engine_.sampleRate)
+        engine_.setSampleRate(rate);
     else
-        engine.reset();
+        engine_.reset();
 }
 
 void PluginInstance::refreshEditor() {
-    if (editor.isOpen()) editor.refresh();
+    if (editor_.isOpen()) editor_.refresh();
 }
 
 void PluginInstance::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
@@ -195,17 +183,34 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, std::int3
     const DenormalScope flushDenormals;
     applyEngineRequests();
     if (shieldBypass.load(std::memory_order_relaxed)) {
-        passThrough(inputs, outputs, frames);
+        passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
         return;
     }
-    const double tempo = requestTempo(hostCallback, effect);
+    runEngine(inputs, outputs, frames, requestTempo(hostCallback, effect));
+}
+
+void PluginInstance::processBlock(float** inputs, float** outputs, std::int32_t frames,
+                                  double tempoBpm) {
+    if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
+    const DenormalScope flushDenormals;
+    applyEngineRequests();
+    if (shieldBypass.load(std::memory_order_relaxed)) {
+        passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
+        return;
+    }
+    runEngine(inputs, outputs, frames, tempoBpm);
+}
+
+void PluginInstance::runEngine(float** inputs, float** outputs, std::int32_t frames,
+                               double tempoBpm) {
     TAVREN_FAULT_POINT(Engine);
-    engine.processBlock(inputs, outputs, frames, params, tempo, loadParam(params, Bypass) >= 0.5f);
+    engine_.processBlock(inputs, outputs, frames, params, tempoBpm,
+                         loadParam(params, Bypass) >= 0.5f);
     updateIdle();
 }
 
 void PluginInstance::updateIdle() {
-    const AnalysisFeed& feed = engine.analysis;
+    const AnalysisFeed& feed = engine_.analysis;
     const auto peak = [](const std::atomic<float>& a, const std::atomic<float>& b) {
         return std::fmax(a.load(std::memory_order_relaxed), b.load(std::memory_order_relaxed));
     };
@@ -213,12 +218,12 @@ void PluginInstance::updateIdle() {
                         peak(feed.peakOutL, feed.peakOutR) < kSilenceLevel &&
                         feed.diveDepthShown.load(std::memory_order_relaxed) < kDiveAtRest;
     if (silent) {
-        const std::int32_t count = silentBlockCount.load(std::memory_order_relaxed) + 1;
-        silentBlockCount.store(count, std::memory_order_relaxed);
-        if (count >= kSilentBlocksBeforeIdle) idle.store(true, std::memory_order_relaxed);
+        const std::int32_t count = activity_.silentBlockCount.load(std::memory_order_relaxed) + 1;
+        activity_.silentBlockCount.store(count, std::memory_order_relaxed);
+        if (count >= kSilentBlocksBeforeIdle) activity_.idle.store(true, std::memory_order_relaxed);
     } else {
-        silentBlockCount.store(0, std::memory_order_relaxed);
-        idle.store(false, std::memory_order_relaxed);
+        activity_.silentBlockCount.store(0, std::memory_order_relaxed);
+        activity_.idle.store(false, std::memory_order_relaxed);
     }
 }
 

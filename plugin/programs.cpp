@@ -118,6 +118,12 @@ ProgramRecord makeProgram(const ProgramDesign& d) {
 
 } // namespace
 
+float programDefault(const std::vector<ProgramRecord>& programs, int index) {
+    if (programs.empty()) return 0.5f;
+    const int clamped = index < 0 ? 0 : (index >= kParamCount ? kParamCount - 1 : index);
+    return programs.front().values[static_cast<std::size_t>(clamped)];
+}
+
 std::vector<ProgramRecord> buildFactoryPrograms() {
     std::vector<ProgramRecord> programs;
     programs.reserve(std::size(kFactory));

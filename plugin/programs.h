@@ -22,4 +22,8 @@ struct ProgramRecord {
 // The factory programs in list order, their values computed from the units they are designed in.
 std::vector<ProgramRecord> buildFactoryPrograms();
 
+// A parameter's default: its value in the first program, whatever program is loaded; an index
+// outside 0..25 counts as the nearest parameter, and 0.5 stands in without programs.
+float programDefault(const std::vector<ProgramRecord>& programs, int index);
+
 } // namespace tavren

@@ -1,6 +1,6 @@
 #include "plugin/state_chunk.h"
 
-#include "plugin/number_text.h"
+#include "platform/number_text.h"
 
 #include <charconv>
 #include <cstring>

@@ -20,6 +20,8 @@ packages=(
   osslsigncode
   # window tests and the host test (the drawing tests need a sans-serif font)
   xvfb xauth ardour fonts-dejavu-core
+  # the LV2 bundle: its headers, and the LV2 hosts its tests run it in
+  lv2-dev liblilv-dev lilv-utils jalv jackd2
   # the locale tests (the renderer's and the plug-in's) make German and French locales from
   # these sources with localedef when the system has none
   locales

@@ -1,6 +1,7 @@
 #include "shield/crash_vault.h"
 
 #include "platform/paths.h"
+#include "product/product_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 std::string vaultSessionPath(const std::string& productName) {
     const std::string roaming = platform::roamingFolder();
     if (roaming.empty()) return {};
-    const std::string product = platform::joinPath(roaming, "TavrenAudio");
+    const std::string product = platform::joinPath(roaming, product::kVendorFolder);
     const std::string vault = platform::joinPath(product, "CrashVault");
     platform::createFolder(product);
     platform::createFolder(vault);

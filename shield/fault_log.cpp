@@ -1,6 +1,7 @@
 #include "shield/fault_log.h"
 
 #include "platform/paths.h"
+#include "product/product_names.h"
 
 #include <atomic>
 #include <cstddef>
@@ -138,7 +139,7 @@ void writeEntry(void* context) {
     const auto& request = *static_cast<const EntryRequest*>(context);
     // A path that does not fit is not written to: the entry is lost.
     if (!platform::faultRoamingFolder(roamingFolder, sizeof(roamingFolder))) return;
-    if (!buildPath(productFolder, roamingFolder, "TavrenAudio") ||
+    if (!buildPath(productFolder, roamingFolder, product::kVendorFolder) ||
         !buildPath(reportsFolder, productFolder, "CrashReports") ||
         !buildPath(logPath, reportsFolder, "host_shield_log.txt"))
         return;

@@ -5,6 +5,7 @@
 #include "platform/http.h"
 #include "platform/http_test_trust.h"
 #include "plugin/plugin_instance.h"
+#include "product/product_names.h"
 #include "shield/fault_hook.h"
 #include "update/update_check.h"
 #include "update/update_endpoints.h"
@@ -119,18 +120,17 @@ TAVREN_TEST_EXPORT void tavrenTestArmFault(int site, int kind, int count) {
 
 // What the editor's RESET ENGINE control does: clears the bypass and nothing else.
 TAVREN_TEST_EXPORT void tavrenTestResetEngine(vst::AEffect* effect) {
-    if (auto* instance = tavren::shield::instanceOf(effect))
-        instance->shieldBypass.store(false, std::memory_order_relaxed);
+    if (auto* instance = tavren::shield::instanceOf(effect)) instance->resetEngine();
 }
 
 TAVREN_TEST_EXPORT int tavrenTestShieldBypass(vst::AEffect* effect) {
     auto* instance = tavren::shield::instanceOf(effect);
-    return instance != nullptr && instance->shieldBypass.load(std::memory_order_relaxed) ? 1 : 0;
+    return instance != nullptr && instance->shieldTripped() ? 1 : 0;
 }
 
 TAVREN_TEST_EXPORT int tavrenTestSessionAvailable(vst::AEffect* effect) {
     auto* instance = tavren::shield::instanceOf(effect);
-    return instance != nullptr && instance->sessionAvailable ? 1 : 0;
+    return instance != nullptr && instance->sessionAvailable() ? 1 : 0;
 }
 
 // What every editor edit ends with.
@@ -169,7 +169,7 @@ TAVREN_TEST_EXPORT void tavrenTestCheckForUpdate(vst::AEffect* effect) {
     using namespace TavrenUpdateShield;
     auto* instance = tavren::shield::instanceOf(effect);
     if (instance == nullptr) return;
-    TavrenUpdateClient& client = instance->updateClient;
+    TavrenUpdateClient& client = instance->updateClient();
     const std::shared_ptr<TavrenUpdateClient::LifeGuard> guard = client.lifeGuard();
     const std::string productName = client.productName();
     const std::uint32_t installedBuild = client.installedBuild();
@@ -180,7 +180,7 @@ TAVREN_TEST_EXPORT void tavrenTestCheckForUpdate(vst::AEffect* effect) {
 
 TAVREN_TEST_EXPORT int tavrenTestUpdateState(vst::AEffect* effect) {
     auto* instance = tavren::shield::instanceOf(effect);
-    return instance != nullptr ? static_cast<int>(instance->updateClient.state()) : -1;
+    return instance != nullptr ? static_cast<int>(instance->updateClient().state()) : -1;
 }
 
 // which: 0 latest version, 1 latest url, 2 release notes, 3 installed path, 4 installed
@@ -189,7 +189,7 @@ TAVREN_TEST_EXPORT int tavrenTestUpdateText(vst::AEffect* effect, int which, cha
                                             int size) {
     auto* instance = tavren::shield::instanceOf(effect);
     if (instance == nullptr) return -1;
-    const TavrenUpdateShield::TavrenUpdateClient& client = instance->updateClient;
+    const TavrenUpdateShield::TavrenUpdateClient& client = instance->updateClient();
     const TavrenUpdateShield::ManifestFields fields = client.manifestFields();
     switch (which) {
     case 0:
@@ -213,8 +213,8 @@ TAVREN_TEST_EXPORT int tavrenTestUpdateText(vst::AEffect* effect, int which, cha
 TAVREN_TEST_EXPORT unsigned tavrenTestUpdateNumber(vst::AEffect* effect, int which) {
     auto* instance = tavren::shield::instanceOf(effect);
     if (instance == nullptr) return 0;
-    return which == 0 ? instance->updateClient.manifestFields().latestBuild
-                      : instance->updateClient.installedBuild();
+    return which == 0 ? instance->updateClient().manifestFields().latestBuild
+                      : instance->updateClient().installedBuild();
 }
 
 TAVREN_TEST_EXPORT int tavrenTestReleaseUrl(char* buffer, int size) {
@@ -222,9 +222,9 @@ TAVREN_TEST_EXPORT int tavrenTestReleaseUrl(char* buffer, int size) {
 }
 
 TAVREN_TEST_EXPORT int tavrenTestFallbackInstalledPath(char* buffer, int size) {
-    return copyOut(TavrenUpdateShield::TavrenUpdateClient::fallbackInstalledPath(
-                       TavrenUpdateShield::TavrenUpdateClient::kProductName),
-                   buffer, size);
+    return copyOut(
+        TavrenUpdateShield::TavrenUpdateClient::fallbackInstalledPath(tavren::product::kName),
+        buffer, size);
 }
 
 // The HTTP service as the client uses it: 1 for success, 0 for failure.

@@ -120,7 +120,7 @@ void renderAudio(tavren::PluginInstance& instance, double seconds) {
             if (phase >= 1.0) phase -= 1.0;
         }
         if (!diveRequested && done + frames > diveAt) {
-            instance.engine.requestMidiDive();
+            instance.engine().requestMidiDive();
             diveRequested = true;
         }
         instance.processReplacing(inputs, outputs, frames);
@@ -152,7 +152,7 @@ bool replay(tavren::PluginInstance& instance, const Options& options) {
             inR[n] = interleaved[2 * n + 1];
         }
         for (; nextDive < dives.size() && dives[nextDive] <= position; ++nextDive)
-            instance.engine.requestMidiDive();
+            instance.engine().requestMidiDive();
         instance.processReplacing(inputs, outputs, static_cast<std::int32_t>(got));
         position += static_cast<long long>(got);
         if (got < frames) break;
@@ -188,25 +188,27 @@ int main(int argc, char** argv) {
     if (options.audioSeconds > 0.0) renderAudio(*instance, options.audioSeconds);
     if (!options.replayPath.empty()) {
         instance->setSampleRate(static_cast<float>(options.sampleRate));
-        instance->blockSize = options.blockSize;
+        instance->dispatch(instance->record(), vst::effSetBlockSize, 0, options.blockSize, nullptr,
+                           0.0f);
         if (!replay(*instance, options)) {
             std::fprintf(stderr, "tavrengrind-snapshot: cannot read %s\n",
                          options.replayPath.c_str());
             return 1;
         }
     }
-    if (options.tripped) instance->shieldBypass.store(true, std::memory_order_relaxed);
+    if (options.tripped) instance->tripShield();
 
+    tavren::EditorState state;
+    state.zoomed = options.zoom != 1.0f;
+    state.uiScale = options.zoom;
     if (options.entryParam >= 0 && options.entryParam < tavren::kParamCount) {
-        tavren::ValueEntry& entry = instance->editor.valueEntry;
+        tavren::ValueEntry& entry = state.valueEntry;
         entry.arm(options.entryParam);
         for (const char key : options.entryKeys)
             entry.keyChar(key, tavren::platform::tickMilliseconds());
     }
-    tavren::EditorState state;
-    state.zoomed = options.zoom != 1.0f;
-    state.uiScale = options.zoom;
-    if (!tavren::writeEditorSnapshot(*instance, state, options.zoom, options.pngPath)) {
+    if (!tavren::writeEditorSnapshot(instance->editorHost(), state, options.zoom,
+                                     options.pngPath)) {
         std::fprintf(stderr, "tavrengrind-snapshot: could not write %s\n", options.pngPath.c_str());
         return 1;
     }

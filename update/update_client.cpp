@@ -2,6 +2,8 @@
 
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "product/product_names.h"
+#include "product/version.h"
 #include "update/update_endpoints.h"
 
 namespace TavrenUpdateShield {
@@ -25,9 +27,9 @@ TavrenUpdateClient::~TavrenUpdateClient() {
 
 void TavrenUpdateClient::loadIdentity() {
     std::lock_guard<std::mutex> lock(mutex_);
-    productName_ = kProductName;
-    installedVersion_ = kVersion;
-    installedBuild_ = kBuild;
+    productName_ = tavren::product::kName;
+    installedVersion_ = tavren::product::kVersionText;
+    installedBuild_ = tavren::product::kBuildNumber;
     installedPath_ = tavren::platform::ownModulePath();
     if (installedPath_.empty()) installedPath_ = fallbackInstalledPath(productName_);
 }

@@ -29,10 +29,6 @@ public:
         bool alive = true; // read and written only with mutex held
     };
 
-    static constexpr const char* kProductName = "TavrenGrind";
-    static constexpr const char* kVersion = "1.0.0";
-    static constexpr std::uint32_t kBuild = 20261125;
-
     TavrenUpdateClient();
     // Tells the LifeGuard first, so that a check still under way on another thread leaves the
     // client alone from then on.

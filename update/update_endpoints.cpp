@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/trust.h"
+#include "product/product_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,7 @@ std::string userFile(const char* name) {
     using namespace tavren::platform;
     const std::string roaming = shellRoamingFolder();
     if (roaming.empty()) return {};
-    return joinPath(joinPath(roaming, "TavrenAudio"), name);
+    return joinPath(joinPath(roaming, tavren::product::kVendorFolder), name);
 }
 
 std::string workspaceFile(const char* relative) {

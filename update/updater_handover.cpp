@@ -3,6 +3,7 @@
 #include "platform/http.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "product/product_names.h"
 #include "update/update_client.h"
 #include "update/update_endpoints.h"
 
@@ -65,7 +66,7 @@ std::vector<std::string> updaterCandidates(const std::string& seed) {
 std::string fetchedUpdaterPath() {
     const std::string roaming = platform::shellRoamingFolder();
     if (roaming.empty()) return {};
-    return platform::joinPath(platform::joinPath(roaming, "TavrenAudio"),
+    return platform::joinPath(platform::joinPath(roaming, tavren::product::kVendorFolder),
                               platform::kUpdaterFileName);
 }
 
@@ -102,7 +103,7 @@ platform::TrustedProgram fetchUpdater() {
     // A fresh Linux account may have no ~/.config yet.
     const std::string roaming = platform::shellRoamingFolder();
     platform::createFolder(roaming);
-    platform::createFolder(platform::joinPath(roaming, "TavrenAudio"));
+    platform::createFolder(platform::joinPath(roaming, tavren::product::kVendorFolder));
 
     const std::string release = TavrenUpdateClient::resolveReleaseUrl();
     const std::string fallback = defaultUpdaterUrl();

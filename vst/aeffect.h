@@ -194,6 +194,7 @@ enum VirtualKey : std::int32_t {
     VKEY_NUMPAD0 = 24,
     VKEY_NUMPAD9 = 33,
     VKEY_ADD = 35,
+    VKEY_SEPARATOR = 36,
     VKEY_SUBTRACT = 37,
     VKEY_DECIMAL = 38,
 };

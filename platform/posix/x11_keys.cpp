@@ -50,6 +50,7 @@ int virtualKey(KeySym sym) {
         return 0x6B;
     case XK_KP_Subtract:
         return 0x6D;
+    case XK_KP_Separator: // the keypad's comma of German and other layouts
     case XK_KP_Decimal:
         return 0x6E;
     case XK_KP_Divide:

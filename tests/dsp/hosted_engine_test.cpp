@@ -35,8 +35,8 @@ protected:
         plugin.process(in, out, frames);
     }
 
-    int silentBlocks() { return instance().silentBlockCount.load(); }
-    bool idle() { return instance().idle.load(); }
+    int silentBlocks() { return instance().activity().silentBlockCount.load(); }
+    bool idle() { return instance().activity().idle.load(); }
 
     host::HostedPlugin plugin;
     std::vector<float> left, right, outL, outR;
@@ -89,7 +89,7 @@ TEST_F(HostedEngine, ARunningDiveKeepsTheInstanceBusyOnSilence) {
         ASSERT_EQ(silentBlocks(), 0);
     }
     plugin.sendNoteOn(60, 0); // velocity 0 is a note-off: no dive request
-    EXPECT_EQ(instance().engine.midiDiveRequest.load(), 0);
+    EXPECT_EQ(instance().engine().midiDiveRequest.load(), 0);
 }
 
 TEST_F(HostedEngine, HostTempoDecidesSyncedDiveLengths) {
@@ -114,7 +114,7 @@ TEST_F(HostedEngine, HostTempoDecidesSyncedDiveLengths) {
         do {
             block(0.0f, 16);
             frames += 16;
-        } while (instance().engine.diveControl.diveActive && frames < 480000);
+        } while (instance().engine().diveControl.diveActive && frames < 480000);
         EXPECT_NEAR(frames, 60.0 / c.expectedBpm * 0.5 * 48000.0, 16.0)
             << "tempo " << c.tempo << " flags " << c.flags << " answered " << c.answer;
     }
@@ -124,7 +124,7 @@ TEST_F(HostedEngine, ShieldBypassPassesInputThroughAndLeavesTheIdleCountAlone) {
     plugin.dispatch(vst::effSetProgram, 0, 5);
     block(0.5f);
     const int count = silentBlocks();
-    instance().shieldBypass.store(true);
+    instance().tripShield();
     for (int i = 0; i < 45; ++i)
         block(0.25f);
     EXPECT_EQ(outL, left);

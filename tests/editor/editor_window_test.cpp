@@ -47,18 +47,18 @@ protected:
     }
     void TearDown() override {
         if (instance != nullptr)
-            instance->dispatch(instance->effect, vst::effClose, 0, 0, nullptr, 0);
+            instance->dispatch(instance->record(), vst::effClose, 0, 0, nullptr, 0);
         x.reset();
     }
 
     bool open() {
-        if (!instance->editor.open(x->parent())) return false;
+        if (!instance->editor().open(x->parent())) return false;
         return x->watchChild();
     }
     void idleFor(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end) {
-            instance->dispatch(instance->effect, vst::effEditIdle, 0, 0, nullptr, 0);
+            instance->dispatch(instance->record(), vst::effEditIdle, 0, 0, nullptr, 0);
             std::this_thread::sleep_for(5ms);
         }
     }
@@ -73,7 +73,7 @@ protected:
     }
     vst::ERect rect() {
         vst::ERect* r = nullptr;
-        instance->dispatch(instance->effect, vst::effEditGetRect, 0, 0, &r, 0);
+        instance->dispatch(instance->record(), vst::effEditGetRect, 0, 0, &r, 0);
         return *r;
     }
 
@@ -87,20 +87,21 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
         std::function<void(PluginInstance&, bool)> set;
     };
     const Case cases[] = {
-        {"audio running", [](PluginInstance& p, bool on) { p.idle.store(!on); }},
-        {"knob dragged", [](PluginInstance& p, bool on) { p.editor.state.dragKnob = on ? 3 : -1; }},
-        {"dive held", [](PluginInstance& p, bool on) { p.editor.state.diveHeld = on; }},
+        {"audio running", [](PluginInstance& p, bool on) { p.activity().idle.store(!on); }},
+        {"knob dragged",
+         [](PluginInstance& p, bool on) { p.editor().state.dragKnob = on ? 3 : -1; }},
+        {"dive held", [](PluginInstance& p, bool on) { p.editor().state.diveHeld = on; }},
         {"dive shown",
          [](PluginInstance& p, bool on) {
-             p.engine.analysis.diveDepthShown.store(on ? 0.006f : 0.004f);
+             p.engine().analysis.diveDepthShown.store(on ? 0.006f : 0.004f);
          }},
         {"entry typed",
          [](PluginInstance& p, bool on) {
-             p.editor.valueEntry.arm(0);
+             p.editor().state.valueEntry.arm(0);
              if (on)
-                 p.editor.valueEntry.keyChar('5', platform::tickMilliseconds());
+                 p.editor().state.valueEntry.keyChar('5', platform::tickMilliseconds());
              else
-                 p.editor.valueEntry.disarm();
+                 p.editor().state.valueEntry.disarm();
          }},
     };
     ASSERT_TRUE(open());
@@ -109,32 +110,34 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
     ASSERT_EQ(x->drawnArea(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::uint64_t paintsBefore = instance->editor.paintsHandled();
-        const std::uint64_t composedBefore = instance->editor.framesComposed();
+        const std::uint64_t paintsBefore = instance->editor().paintsHandled();
+        const std::uint64_t composedBefore = instance->editor().framesComposed();
         c.set(*instance, true);
         const auto start = std::chrono::steady_clock::now();
         idleFor(400ms);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-        const auto paints = static_cast<long long>(instance->editor.paintsHandled() - paintsBefore);
+        const auto paints =
+            static_cast<long long>(instance->editor().paintsHandled() - paintsBefore);
         EXPECT_LE(paints, ms / 25 + 1) << "never faster than the 25 ms timer";
         // How many depends on how fast this machine paints (a sanitizer build under load can
         // take longer than a tick per frame), so only a few are required.
         EXPECT_GE(paints, 3) << "the timer keeps asking for frames while something can move";
         // Only the change of look is drawn, once; the frames after it find nothing changed
         // and neither draw nor copy anything.
-        EXPECT_LE(instance->editor.framesComposed() - composedBefore, 1u);
+        EXPECT_LE(instance->editor().framesComposed() - composedBefore, 1u);
         EXPECT_LE(x->drawnArea(), 1140LL * 680 / 4);
-        EXPECT_TRUE(instance->editor.state.animating);
-        const std::uint64_t paintsActive = instance->editor.paintsHandled();
+        EXPECT_TRUE(instance->editor().state.animating);
+        const std::uint64_t paintsActive = instance->editor().paintsHandled();
         c.set(*instance, false);
         idleFor(200ms);
-        EXPECT_EQ(instance->editor.paintsHandled() - paintsActive, 1u) << "exactly one final frame";
-        EXPECT_FALSE(instance->editor.state.animating);
+        EXPECT_EQ(instance->editor().paintsHandled() - paintsActive, 1u)
+            << "exactly one final frame";
+        EXPECT_FALSE(instance->editor().state.animating);
         x->drawnArea();
         idleFor(100ms);
-        EXPECT_EQ(instance->editor.paintsHandled() - paintsActive, 1u);
+        EXPECT_EQ(instance->editor().paintsHandled() - paintsActive, 1u);
         EXPECT_EQ(x->drawnArea(), 0);
     }
 }
@@ -157,8 +160,8 @@ TEST_F(EditorInInstanceTest, AKnobDragCopiesOnlyWhatDependsOnTheKnob) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int param = layout::knobTable[static_cast<std::size_t>(c.row)].param;
-        instance->editor.state.dragKnob = c.row;
-        instance->editor.state.hoverKnob = c.row;
+        instance->editor().state.dragKnob = c.row;
+        instance->editor().state.hoverKnob = c.row;
         idleFor(60ms);
         x->drawnArea();
         long long expected = 0;
@@ -167,12 +170,12 @@ TEST_F(EditorInInstanceTest, AKnobDragCopiesOnlyWhatDependsOnTheKnob) {
             expected += static_cast<long long>(r.width()) * r.height();
         }
         for (const float value : {0.2f, 0.6f, 0.9f}) {
-            instance->params[static_cast<std::size_t>(param)].store(value);
+            instance->setParameter(param, value);
             idleFor(40ms);
             EXPECT_EQ(x->drawnArea(), expected) << value;
         }
-        instance->editor.state.dragKnob = -1;
-        instance->editor.state.hoverKnob = -1;
+        instance->editor().state.dragKnob = -1;
+        instance->editor().state.hoverKnob = -1;
         idleFor(60ms);
     }
 }
@@ -182,29 +185,29 @@ TEST_F(EditorInInstanceTest, AKnobDragCopiesOnlyWhatDependsOnTheKnob) {
 TEST_F(EditorInInstanceTest, AHiddenEditorPaintsNothing) {
     ASSERT_TRUE(open());
     ASSERT_EQ(firstFrames(), 1);
-    instance->idle.store(false);
+    instance->activity().idle.store(false);
     x->showParent(false);
     idleFor(60ms);
-    const std::uint64_t composed = instance->editor.framesComposed();
-    const std::uint64_t paints = instance->editor.paintsHandled();
-    instance->params[Drive].store(0.9f);
+    const std::uint64_t composed = instance->editor().framesComposed();
+    const std::uint64_t paints = instance->editor().paintsHandled();
+    instance->setParameter(Drive, 0.9f);
     idleFor(200ms);
-    EXPECT_TRUE(instance->editor.state.animating) << "the timer still runs";
-    EXPECT_EQ(instance->editor.paintsHandled(), paints);
-    EXPECT_EQ(instance->editor.framesComposed(), composed);
-    instance->idle.store(true);
+    EXPECT_TRUE(instance->editor().state.animating) << "the timer still runs";
+    EXPECT_EQ(instance->editor().paintsHandled(), paints);
+    EXPECT_EQ(instance->editor().framesComposed(), composed);
+    instance->activity().idle.store(true);
 
     x->showParent(true);
     x->drawnArea();
     idleFor(200ms);
-    EXPECT_EQ(instance->editor.framesComposed(), composed + 1) << "the drive knob, once";
+    EXPECT_EQ(instance->editor().framesComposed(), composed + 1) << "the drive knob, once";
     EXPECT_EQ(frames(), 1) << "the exposed window, whole";
 }
 
 TEST_F(EditorInInstanceTest, TheTimerLetsAnOldEntryExpire) {
     ASSERT_TRUE(open());
     ASSERT_EQ(firstFrames(), 1);
-    ValueEntry& entry = instance->editor.valueEntry;
+    ValueEntry& entry = instance->editor().state.valueEntry;
     entry.arm(2);
     entry.keyChar('4', platform::tickMilliseconds());
     idleFor(60ms);
@@ -221,8 +224,8 @@ TEST_F(EditorInInstanceTest, ZoomResizesTheWindowTellsTheHostAndSticksAcrossReop
     ASSERT_EQ(firstFrames(), 1);
     requests.clear();
 
-    instance->editor.toggleZoom();
-    EXPECT_FLOAT_EQ(instance->editor.state.uiScale, 0.8f);
+    instance->editor().toggleZoom();
+    EXPECT_FLOAT_EQ(instance->editor().state.uiScale, 0.8f);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].opcode, vst::audioMasterSizeWindow);
     EXPECT_EQ(requests[0].index, 912);
@@ -235,32 +238,32 @@ TEST_F(EditorInInstanceTest, ZoomResizesTheWindowTellsTheHostAndSticksAcrossReop
     EXPECT_EQ(x->child().width, 912);
     EXPECT_EQ(x->child().height, 544);
     EXPECT_EQ(frames(912, 544), 1) << "the repaint after the zoom";
-    EXPECT_EQ(instance->editor.frameLayer().width(), 912);
-    EXPECT_EQ(instance->editor.frameLayer().height(), 544);
+    EXPECT_EQ(instance->editor().frameLayer().width(), 912);
+    EXPECT_EQ(instance->editor().frameLayer().height(), 544);
     EXPECT_FALSE(x->shapeContains(911, 543)) << "the rounded shape follows the new size";
     EXPECT_TRUE(x->shapeContains(456, 543));
     EXPECT_EQ(x->childPixel(900, 530), tavren::viewtest::editorBackgroundRgb(900, 530, 912, 544));
 
-    instance->editor.close();
-    EXPECT_TRUE(instance->editor.frameLayer().empty());
-    ASSERT_TRUE(instance->editor.open(x->parent()));
+    instance->editor().close();
+    EXPECT_TRUE(instance->editor().frameLayer().empty());
+    ASSERT_TRUE(instance->editor().open(x->parent()));
     EXPECT_EQ(x->child().width, 912) << "a reopened editor keeps the zoom";
     EXPECT_EQ(x->child().height, 544);
 
     requests.clear();
-    instance->editor.toggleZoom();
+    instance->editor().toggleZoom();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].index, 1140);
     EXPECT_EQ(requests[0].value, 680);
     EXPECT_EQ(rect().right, 1140);
     EXPECT_EQ(rect().bottom, 680);
-    EXPECT_FLOAT_EQ(instance->editor.state.uiScale, 1.0f);
+    EXPECT_FLOAT_EQ(instance->editor().state.uiScale, 1.0f);
 }
 
 TEST_F(EditorInInstanceTest, ZoomWhileClosedOpensAtTheNewSize) {
-    instance->editor.toggleZoom();
+    instance->editor().toggleZoom();
     EXPECT_EQ(rect().right, 912);
-    ASSERT_TRUE(instance->editor.open(x->parent()));
+    ASSERT_TRUE(instance->editor().open(x->parent()));
     EXPECT_EQ(x->child().width, 912);
     EXPECT_EQ(x->child().height, 544);
 }
@@ -276,25 +279,25 @@ TEST_F(EditorInInstanceTest, AnExposedPartIsAllThatIsCopied) {
 TEST_F(EditorInInstanceTest, ClosingEmptiesLayersAndKnobImages) {
     ASSERT_TRUE(open());
     ASSERT_EQ(firstFrames(), 1);
-    EXPECT_EQ(instance->editor.frameLayer().width(), 1140);
+    EXPECT_EQ(instance->editor().frameLayer().width(), 1140);
     gfx::Layer knob;
     ASSERT_TRUE(knob.create(54, 54));
-    instance->editor.state.knobImageCache.emplace(21, std::move(knob));
-    instance->editor.close();
-    EXPECT_TRUE(instance->editor.frameLayer().empty());
-    EXPECT_TRUE(instance->editor.state.knobImageCache.empty());
-    EXPECT_FALSE(instance->editor.isOpen());
-    EXPECT_EQ(instance->editor.handle(), nullptr);
+    instance->editor().state.knobImageCache.emplace(21, std::move(knob));
+    instance->editor().close();
+    EXPECT_TRUE(instance->editor().frameLayer().empty());
+    EXPECT_TRUE(instance->editor().state.knobImageCache.empty());
+    EXPECT_FALSE(instance->editor().isOpen());
+    EXPECT_EQ(instance->editor().handle(), nullptr);
 }
 
 TEST_F(EditorInInstanceTest, ComposesOffScreenWithoutAWindow) {
-    EXPECT_FALSE(instance->editor.composeFrame(0, 680));
-    ASSERT_TRUE(instance->editor.composeFrame(1140, 680));
-    EXPECT_EQ(instance->editor.frameLayer().pixel(570, 340),
+    EXPECT_FALSE(instance->editor().composeFrame(0, 680));
+    ASSERT_TRUE(instance->editor().composeFrame(1140, 680));
+    EXPECT_EQ(instance->editor().frameLayer().pixel(570, 340),
               tavren::viewtest::editorBackgroundPixel(570, 340, 1140, 680));
-    ASSERT_TRUE(instance->editor.composeFrame(912, 544));
-    EXPECT_EQ(instance->editor.frameLayer().width(), 912);
-    EXPECT_EQ(instance->editor.frameLayer().pixel(911, 543),
+    ASSERT_TRUE(instance->editor().composeFrame(912, 544));
+    EXPECT_EQ(instance->editor().frameLayer().width(), 912);
+    EXPECT_EQ(instance->editor().frameLayer().pixel(911, 543),
               tavren::viewtest::editorBackgroundPixel(911, 543, 912, 544));
 }
 

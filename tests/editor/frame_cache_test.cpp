@@ -40,7 +40,7 @@ void compose(const PluginInstance& instance, EditorState& state, float uiScale, 
         ASSERT_TRUE(picture.background.create(w, h));
         gfx::DrawContext dc(picture.background);
         dc.scale(sx, sy);
-        paintBackground(dc, instance, state, bases);
+        paintBackground(dc, instance.editorHost(), state, bases);
     }
     if (picture.frame.width() != w || picture.frame.height() != h) {
         ASSERT_TRUE(picture.frame.create(w, h));
@@ -48,7 +48,7 @@ void compose(const PluginInstance& instance, EditorState& state, float uiScale, 
     picture.frame.copyFrom(picture.background);
     gfx::DrawContext dc(picture.frame);
     dc.scale(sx, sy);
-    paintFrame(dc, instance, state, bases);
+    paintFrame(dc, instance.editorHost(), state, bases);
 }
 
 // The reference: every part in the frame, drawn on a fresh thread so that no font or text
@@ -64,6 +64,7 @@ gfx::Layer reference(const PluginInstance& instance, const EditorState& look, fl
         state.hoverFeedback = look.hoverFeedback;
         state.hoverRecover = look.hoverRecover;
         state.diveHeld = look.diveHeld;
+        state.valueEntry = look.valueEntry;
         compose(instance, state, uiScale, KnobBases::inFrame, picture);
     }).join();
     return std::move(picture.frame);
@@ -126,16 +127,16 @@ TEST_P(FrameCache, FramesOverTheCachedBackgroundMatchFramesDrawnWhole) {
         {"fresh instance", [](PluginInstance&, EditorState&) {}},
         {"the same again, from kept layouts", [](PluginInstance&, EditorState&) {}},
         {"audio running",
-         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.0f); }},
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine().analysis, 0.0f); }},
         {"knobs at their ends and in the centred dead band",
          [](PluginInstance& p, EditorState&) {
-             p.params[DiveAmt].store(1.0f);
-             p.params[Drive].store(0.0f);
-             p.params[PreTone].store(0.5f);
-             p.params[Output].store(0.503f);
-             p.params[CutHz].store(0.37f);
-             p.params[FltMode].store(1.0f);
-             p.params[DrvMode].store(0.34f);
+             p.setParameter(DiveAmt, 1.0f);
+             p.setParameter(Drive, 0.0f);
+             p.setParameter(PreTone, 0.5f);
+             p.setParameter(Output, 0.503f);
+             p.setParameter(CutHz, 0.37f);
+             p.setParameter(FltMode, 1.0f);
+             p.setParameter(DrvMode, 0.34f);
          }},
         {"hover and drag",
          [](PluginInstance&, EditorState& s) {
@@ -144,14 +145,14 @@ TEST_P(FrameCache, FramesOverTheCachedBackgroundMatchFramesDrawnWhole) {
              s.hoverHeaderButton = 1;
          }},
         {"value entry armed with text",
-         [](PluginInstance& p, EditorState&) {
-             p.editor.valueEntry.arm(Rate);
-             p.editor.valueEntry.keyChar('4', 0);
-             p.editor.valueEntry.keyChar('2', 0);
+         [](PluginInstance&, EditorState& s) {
+             s.valueEntry.arm(Rate);
+             s.valueEntry.keyChar('4', 0);
+             s.valueEntry.keyChar('2', 0);
          }},
         {"new read-outs",
-         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.7f); }},
-        {"shield tripped", [](PluginInstance& p, EditorState&) { p.shieldBypass.store(true); }},
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine().analysis, 0.7f); }},
+        {"shield tripped", [](PluginInstance& p, EditorState&) { p.tripShield(); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -177,7 +178,7 @@ TEST_P(FrameCache, AFrameAtTheOtherZoomInBetweenChangesNothing) {
     const float uiScale = GetParam();
     const float other = uiScale == 1.0f ? 0.8f : 1.0f;
     auto instance = std::make_unique<PluginInstance>(nullptr);
-    fillFeed(instance->engine.analysis, 0.3f);
+    fillFeed(instance->engine().analysis, 0.3f);
     EditorState state;
     Picture here;
     Picture there;
@@ -207,18 +208,16 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
         return [row, value](PluginInstance& p, EditorState& s) {
             s.hoverKnob = row;
             s.dragKnob = row;
-            p.params[static_cast<std::size_t>(
-                         layout::knobTable[static_cast<std::size_t>(row)].param)]
-                .store(value);
+            p.setParameter(layout::knobTable[static_cast<std::size_t>(row)].param, value);
         };
     };
     const Step steps[] = {
         {"first frame", [](PluginInstance&, EditorState&) {}},
         {"nothing changed", [](PluginInstance&, EditorState&) {}},
         {"audio running",
-         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.0f); }},
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine().analysis, 0.0f); }},
         {"analysis moving",
-         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 0.4f); }},
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine().analysis, 0.4f); }},
         {"drive dragged", drag(1, 0.83f)},
         {"drive dragged on", drag(1, 0.12f)},
         {"curve dragged, the dive pad's curve follows", drag(10, 0.95f)},
@@ -230,28 +229,26 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
              s.hoverKnob = -1;
          }},
         {"value entry under the overlay's place",
-         [](PluginInstance& p, EditorState&) {
-             p.editor.valueEntry.arm(Jitter);
-             p.editor.valueEntry.keyChar('7', 0);
+         [](PluginInstance&, EditorState& s) {
+             s.valueEntry.arm(Jitter);
+             s.valueEntry.keyChar('7', 0);
          }},
-        {"shield overlay shows",
-         [](PluginInstance& p, EditorState&) { p.shieldBypass.store(true); }},
+        {"shield overlay shows", [](PluginInstance& p, EditorState&) { p.tripShield(); }},
         {"a knob under the overlay moves",
-         [](PluginInstance& p, EditorState&) { p.params[AAlias].store(0.77f); }},
-        {"shield overlay hides",
-         [](PluginInstance& p, EditorState&) { p.shieldBypass.store(false); }},
+         [](PluginInstance& p, EditorState&) { p.setParameter(AAlias, 0.77f); }},
+        {"shield overlay hides", [](PluginInstance& p, EditorState&) { p.resetEngine(); }},
         {"entry box on DRY / WET reaching over SUB KEEP",
-         [](PluginInstance& p, EditorState&) {
-             p.editor.valueEntry.arm(Mix);
-             p.editor.valueEntry.keyChar('9', 0);
+         [](PluginInstance&, EditorState& s) {
+             s.valueEntry.arm(Mix);
+             s.valueEntry.keyChar('9', 0);
          }},
         {"SUB KEEP moves under the neighbour's entry box",
-         [](PluginInstance& p, EditorState&) { p.params[SubKeep].store(0.15f); }},
-        {"entry disarmed", [](PluginInstance& p, EditorState&) { p.editor.valueEntry.disarm(); }},
+         [](PluginInstance& p, EditorState&) { p.setParameter(SubKeep, 0.15f); }},
+        {"entry disarmed", [](PluginInstance&, EditorState& s) { s.valueEntry.disarm(); }},
         {"dive held, the ball leaves",
          [](PluginInstance& p, EditorState& s) {
              s.diveHeld = true;
-             p.engine.analysis.diveDepthShown.store(0.0f);
+             p.engine().analysis.diveDepthShown.store(0.0f);
          }},
         {"header hovered",
          [](PluginInstance&, EditorState& s) {
@@ -264,12 +261,12 @@ TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
         {"a knob moves while zoomed", drag(4, 0.31f)},
         {"zoomed back", [&](PluginInstance&, EditorState&) { zoom = uiScale; }},
         {"analysis moving again",
-         [](PluginInstance& p, EditorState&) { fillFeed(p.engine.analysis, 1.3f); }},
+         [](PluginInstance& p, EditorState&) { fillFeed(p.engine().analysis, 1.3f); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(*instance, state);
-        ASSERT_TRUE(composeEditorFrame(picture, *instance, state,
+        ASSERT_TRUE(composeEditorFrame(picture, instance->editorHost(), state,
                                        static_cast<int>(zoom * layout::kSurfaceWidth + 0.5f),
                                        static_cast<int>(zoom * layout::kSurfaceHeight + 0.5f)));
         Picture whole;
@@ -294,7 +291,7 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
     const int w = static_cast<int>(uiScale * layout::kSurfaceWidth + 0.5f);
     const int h = static_cast<int>(uiScale * layout::kSurfaceHeight + 0.5f);
     auto instance = std::make_unique<PluginInstance>(nullptr);
-    AnalysisFeed& feed = instance->engine.analysis;
+    AnalysisFeed& feed = instance->engine().analysis;
     for (int i = 0; i < AnalysisFeed::kScopeLength; ++i) {
         feed.scopePre[static_cast<std::size_t>(i)].store(i % 2 == 0 ? 3.0f : -3.0f);
         feed.scopePost[static_cast<std::size_t>(i)].store(i % 3 == 0 ? -3.0f : 3.0f);
@@ -305,8 +302,8 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
     feed.diveShiftShown.store(-123456.7f);
     feed.effectiveRateShown.store(1.0e30f);
     feed.quantBitsShown.store(-1.0e30f);
-    instance->shieldBypass.store(true);
-    instance->sessionAvailable = true;
+    instance->tripShield();
+    instance->storeSession(); // RECOVER lit
     struct Extreme {
         const char* what;
         float value;
@@ -314,8 +311,8 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
     for (const Extreme e : {Extreme{"all at 0", 0.0f}, Extreme{"all at 1", 1.0f},
                             Extreme{"all in the middle", 0.5f}}) {
         SCOPED_TRACE(e.what);
-        for (auto& p : instance->params)
-            p.store(e.value);
+        for (int i = 0; i < kParamCount; ++i)
+            instance->setParameter(i, e.value);
         for (int view = 0; view < kFrameViewCount; ++view) {
             SCOPED_TRACE(view);
             EditorState state;
@@ -325,10 +322,9 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
             if (view >= firstKnobView && view < plungeView) {
                 const int row = view - firstKnobView;
                 state.hoverKnob = state.dragKnob = row;
-                instance->editor.valueEntry.arm(
-                    layout::knobTable[static_cast<std::size_t>(row)].param);
+                state.valueEntry.arm(layout::knobTable[static_cast<std::size_t>(row)].param);
                 for (const char c : std::string("-12345.678"))
-                    instance->editor.valueEntry.keyChar(c, 0);
+                    state.valueEntry.keyChar(c, 0);
             }
             gfx::Layer alone;
             ASSERT_TRUE(alone.create(w, h));
@@ -336,9 +332,9 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
                 gfx::DrawContext dc(alone);
                 dc.scale(static_cast<float>(w) / layout::kSurfaceWidth,
                          static_cast<float>(h) / layout::kSurfaceHeight);
-                drawView(view, dc, *instance, state, KnobBases::inFrame);
+                drawView(view, dc, instance->editorHost(), state, KnobBases::inFrame);
             }
-            instance->editor.valueEntry.disarm();
+            state.valueEntry.disarm();
             const gfx::RectI cell = viewPixels(view, w, h);
             int outside = 0;
             int firstX = -1;

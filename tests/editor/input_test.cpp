@@ -586,6 +586,34 @@ TEST_F(EditorInputTest, TypedValuesCommitInDisplayUnits) {
     EXPECT_EQ(hostKey(0, vst::VKEY_RETURN), 0);
 }
 
+// Producers with a German or French keyboard type the decimal point as a comma, or with the
+// keypad's decimal key, which such a layout sends as KP_Separator: "2,5" is 2.5, not 25.
+TEST_F(EditorInputTest, ACommaOrTheKeypadSeparatorIsTheDecimalPoint) {
+    click(604, 374); // DIVE ST
+    for (const char key : std::string("-2,5"))
+        EXPECT_EQ(hostKey(key), 1);
+    EXPECT_EQ(hostKey(0, vst::VKEY_RETURN), 1);
+    EXPECT_EQ(display(DiveSt), "-2.5 st");
+
+    struct Case {
+        const char* name;
+        unsigned long digit, separator;
+        const char* shown;
+    };
+    const Case cases[] = {{"keypad separator", XK_1, XK_KP_Separator, "-1.5 dB"},
+                          {"comma key", XK_2, XK_comma, "-2.5 dB"}};
+    click(1073, 498); // OUTPUT
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const unsigned long sym : {static_cast<unsigned long>(XK_minus), c.digit, c.separator,
+                                        static_cast<unsigned long>(XK_5)})
+            x->key(sym);
+        x->key(XK_Return);
+        idle();
+        EXPECT_EQ(display(Output), c.shown);
+    }
+}
+
 TEST_F(EditorInputTest, HidingTheHostWindowUnmapsASmallFrame) {
     ASSERT_TRUE(x->parentMapped());
     click(1118, 24);

@@ -26,7 +26,7 @@ TEST(EditorSnapshot, WritesTheComposedFrameAtTheZoomedSize) {
         auto instance = std::make_unique<PluginInstance>(nullptr);
         EditorState state;
         const std::string path = folder.file("editor.png");
-        ASSERT_TRUE(writeEditorSnapshot(*instance, state, c.scale, path));
+        ASSERT_TRUE(writeEditorSnapshot(instance->editorHost(), state, c.scale, path));
 
         gfx::Layer read;
         ASSERT_TRUE(gfx::readPng(read, path));
@@ -34,7 +34,7 @@ TEST(EditorSnapshot, WritesTheComposedFrameAtTheZoomedSize) {
         EXPECT_EQ(read.height(), c.height);
 
         EditorPicture picture;
-        ASSERT_TRUE(renderEditorFrame(*instance, state, c.scale, picture));
+        ASSERT_TRUE(renderEditorFrame(instance->editorHost(), state, c.scale, picture));
         const gfx::Layer& frame = picture.frame;
         int differing = 0;
         for (int y = 0; y < c.height; y += 7)
@@ -48,7 +48,8 @@ TEST(EditorSnapshot, AnUnwritablePathFails) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
     EditorState state;
     test::TempFolder folder;
-    EXPECT_FALSE(writeEditorSnapshot(*instance, state, 1.0f, folder.file("missing/editor.png")));
+    EXPECT_FALSE(writeEditorSnapshot(instance->editorHost(), state, 1.0f,
+                                     folder.file("missing/editor.png")));
 }
 
 #ifdef TAVREN_SNAPSHOT_TOOL

@@ -25,7 +25,7 @@ inline std::uint32_t editorBackgroundPixel(int x, int y, int width, int height) 
         gfx::DrawContext dc(layer);
         dc.scale(static_cast<float>(width) / layout::kSurfaceWidth,
                  static_cast<float>(height) / layout::kSurfaceHeight);
-        paintBackground(dc, *instance, state);
+        paintBackground(dc, instance->editorHost(), state);
     }
     return layer.pixel(x, y);
 }

@@ -77,7 +77,7 @@ TEST_P(Frame, ScopeZeroLineSitsAtY141InTheBackground) {
 }
 
 TEST_P(Frame, ScopeTracesRideAtZeroMinusValueTimes44) {
-    AnalysisFeed& feed = instance->engine.analysis;
+    AnalysisFeed& feed = instance->engine().analysis;
     render(); // all rings zero: both traces on the zero line, the amber one on top
     EXPECT_LE(nearest(400.0f, 141.0f, rgbOf(palette::amberBright)), 40);
 
@@ -203,7 +203,7 @@ TEST_P(Frame, MeterBarsAreTheirPeakTimesTheTrack) {
                           {1.5f, 0.0f, 176.0f},
                           {0.004f, 0.0f, 0.0f},
                           {-2.0f, 0.0f, 0.0f}};
-    AnalysisFeed& feed = instance->engine.analysis;
+    AnalysisFeed& feed = instance->engine().analysis;
     const Rgb track = rgbOf(palette::barTrack);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.left << " / " << c.right);
@@ -229,7 +229,7 @@ TEST_P(Frame, MeterBarsAreTheirPeakTimesTheTrack) {
 }
 
 TEST_P(Frame, DepthBarFollowsTheDiveDepth) {
-    instance->engine.analysis.diveDepthShown.store(0.5f);
+    instance->engine().analysis.diveDepthShown.store(0.5f);
     render();
     EXPECT_LE(distance(at(670.0f + 81.0f - 2.5f, 611.5f), rgbOf(palette::amberBright)), 3);
     EXPECT_LE(distance(at(670.0f + 81.0f + 2.5f, 611.5f), rgbOf(palette::barTrack)), 2);
@@ -237,7 +237,7 @@ TEST_P(Frame, DepthBarFollowsTheDiveDepth) {
 
 TEST_P(Frame, DivePadLightsAboveTwoPercentAndTheBallRidesTheCurve) {
     setParam(DiveCrv, 0.0f); // exponent 0.45
-    AnalysisFeed& feed = instance->engine.analysis;
+    AnalysisFeed& feed = instance->engine().analysis;
     const Rgb unlit = rgbOf(0xFF0B0F18);
     const Rgb lit = over(topPanelFill(150.5f), 0x55E2BC7A);
     const Rgb ball = rgbOf(palette::amberBright);
@@ -269,7 +269,7 @@ TEST_P(Frame, ShieldOverlayCoversTheMiddleWhileTripped) {
     render();
     const Rgb beneath = at(385.0f, 372.0f);
     const Rgb beneathButton = at(505.0f, 351.0f);
-    instance->shieldBypass.store(true);
+    instance->tripShield();
     render();
     EXPECT_LE(distance(at(385.0f, 372.0f), over(beneath, 0xEB1C0C0E)), 3) << at(385.0f, 372.0f);
     EXPECT_LE(distance(at(505.0f, 351.0f), over(over(beneathButton, 0xEB1C0C0E), 0x2AE2BC7A)), 3)
@@ -279,13 +279,13 @@ TEST_P(Frame, ShieldOverlayCoversTheMiddleWhileTripped) {
     EXPECT_GE(edge.r, 120) << edge;
     EXPECT_GE(edge.r, edge.b + 50) << edge;
 
-    instance->shieldBypass.store(false);
+    instance->resetEngine();
     render();
     EXPECT_EQ(distance(at(385.0f, 372.0f), beneath), 0);
 }
 
 TEST_P(Frame, ValueEntryBoxShowsAboveTheArmedKnobOnlyWithText) {
-    ValueEntry& entry = instance->editor.valueEntry;
+    ValueEntry& entry = state.valueEntry;
     entry.arm(Drive);
     render(); // armed, no text: no box
     EXPECT_LE(distance(at(44.0f, 322.0f), sectionPanelFill(322.5f)), 2) << at(44.0f, 322.0f);

@@ -1,11 +1,13 @@
 // The drawing kit's pieces that a frame is made of: the knob image cache, the arcs, the
 // read-out texts, and the shapes drawn on a bare layer.
+#include "dsp/param_curves.h"
 #include "editor/draw_kit.h"
 #include "editor/header_view.h"
 #include "editor/knob_image.h"
 #include "editor/knob_view.h"
 #include "editor/palette.h"
 #include "editor/panel_views.h"
+#include "tests/support/locale_switch.h"
 #include "view_support.h"
 
 #include <set>
@@ -106,7 +108,17 @@ TEST(KnobArc, SweepsFromTheStartOrFromTheTopForCentredKnobs) {
     }
 }
 
-TEST(ReadoutText, FormatsAsTheEditorShowsThem) {
+// The read-outs as the editor shows them, and the same under a host's comma locale.
+class ReadoutText : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override { test::switchToCLocale(); }
+};
+
+TEST_P(ReadoutText, FormatsAsTheEditorShowsThem) {
+    if (std::string(GetParam()) == test::kGermanLocale.posixName) {
+        std::string why;
+        if (!test::switchToCommaLocale(test::kGermanLocale, why)) GTEST_SKIP() << why;
+    }
     const std::pair<std::string, std::string> cases[] = {
         {effectiveRateText(44100.0f), "EFF RATE: 44100 Hz"},
         {effectiveRateText(0.0f), "EFF RATE: 0 Hz"},
@@ -126,23 +138,29 @@ TEST(ReadoutText, FormatsAsTheEditorShowsThem) {
         EXPECT_EQ(shown, expected);
 }
 
+INSTANTIATE_TEST_SUITE_P(Locales, ReadoutText, ::testing::Values("C", "de_DE.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? std::string("C")
+                                                                   : std::string("German");
+                         });
+
 TEST(LiveViewGeometry, ScopeAndCurveFollowTheirFormulas) {
     EXPECT_FLOAT_EQ(scopeY(0.0f), 141.0f);
     EXPECT_FLOAT_EQ(scopeY(3.0f), 141.0f - 1.1f * 44.0f);
     EXPECT_FLOAT_EQ(scopeY(-3.0f), 141.0f + 1.1f * 44.0f);
     EXPECT_FLOAT_EQ(scopeY(0.5f), 119.0f);
-    EXPECT_NEAR(diveCurveExponent(0.0f), 0.45f, 1e-6f);
-    EXPECT_NEAR(diveCurveExponent(1.0f), 2.4f, 1e-5f);
+    EXPECT_NEAR(curves::diveCurveExponent(0.0f), 0.45f, 1e-6f);
+    EXPECT_NEAR(curves::diveCurveExponent(1.0f), 2.4f, 1e-5f);
 }
 
 TEST(ProgramButton, ShowsTheCurrentProgramOrInitClean) {
     auto instance = std::make_unique<PluginInstance>(nullptr);
     instance->setProgram(3);
-    EXPECT_EQ(programButtonText(*instance), instance->programs[3].name + "  v");
-    instance->currentProgram = 30;
-    EXPECT_EQ(programButtonText(*instance), "Init Clean  v");
-    instance->currentProgram = -1;
-    EXPECT_EQ(programButtonText(*instance), "Init Clean  v");
+    const EditorHost& host = instance->editorHost();
+    EXPECT_EQ(programButtonText(host.programName(host.currentProgram())),
+              instance->programName(3) + "  v");
+    EXPECT_EQ(programButtonText(host.programName(30)), "Init Clean  v");
+    EXPECT_EQ(programButtonText(host.programName(-1)), "Init Clean  v");
 }
 
 // The kit's shapes on a bare layer.

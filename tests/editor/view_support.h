@@ -76,13 +76,13 @@ protected:
 
     float scale() const { return GetParam(); }
 
-    void setParam(int index, float value) {
-        instance->params[static_cast<std::size_t>(index)].store(value);
-    }
+    void setParam(int index, float value) { instance->setParameter(index, value); }
 
     // Brings the frame up to date as the editor does; the background is re-drawn only when the
     // size changes.
-    void render() { ASSERT_TRUE(renderEditorFrame(*instance, state, scale(), picture)); }
+    void render() {
+        ASSERT_TRUE(renderEditorFrame(instance->editorHost(), state, scale(), picture));
+    }
 
     // The pixel containing the layout point (x, y).
     Rgb at(const gfx::Layer& layer, float x, float y) const {

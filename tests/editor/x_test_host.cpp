@@ -424,10 +424,36 @@ void XTestHost::button(unsigned number, bool press) {
     XSync(dpy(display_), False);
 }
 
+namespace {
+
+KeyCode spareKeycodeFor(Display* d, KeySym keysym) {
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(d, &first, &last);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    if (map == nullptr) return 0;
+    KeyCode spare = 0;
+    for (int code = last; code >= first && spare == 0; --code) {
+        bool unused = true;
+        for (int i = 0; i < perCode; ++i)
+            if (map[(code - first) * perCode + i] != NoSymbol) unused = false;
+        if (unused) spare = static_cast<KeyCode>(code);
+    }
+    XFree(map);
+    if (spare == 0) return 0;
+    XChangeKeyboardMapping(d, spare, 1, &keysym, 1);
+    XSync(d, False);
+    return spare;
+}
+
+} // namespace
+
 void XTestHost::key(unsigned long keysym, bool shift) {
     Display* d = dpy(display_);
     const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
-    const KeyCode code = XKeysymToKeycode(d, keysym);
+    KeyCode code = XKeysymToKeycode(d, keysym);
+    if (code == 0) code = spareKeycodeFor(d, keysym);
     if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
     XTestFakeKeyEvent(d, code, True, CurrentTime);
     XTestFakeKeyEvent(d, code, False, CurrentTime);

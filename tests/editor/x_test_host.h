@@ -85,6 +85,8 @@ public:
     // these are also parent pixels.
     void movePointer(int x, int y);
     void button(unsigned button, bool press);
+    // A keysym the server's keyboard map lacks (the keypad comma of a German layout on a US
+    // map) is first given a keycode nobody uses, as that layout would have it.
     void key(unsigned long keysym, bool shift = false);
     // Holds Shift down, or lets it go.
     void holdShift(bool down);

@@ -87,7 +87,7 @@ protected:
     FeedbackPress press(const gfx::Layer* frame) {
         FeedbackInputs inputs;
         inputs.reporter = {"TavrenGrind", "1.0.0"};
-        inputs.stateJson = buildStateJson(*instance);
+        inputs.stateJson = buildStateJson(instance->editorHost().stateSummary());
         inputs.hostLabel = "VST2 Host";
         inputs.now = pressTime();
         inputs.frame = frame;

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float v = effect->getParameter(effect, i);
         if (!(v >= 0.0f && v <= 1.0f) || std::signbit(v)) std::abort();
     }
-    if (plugin.currentProgram < 0 || plugin.currentProgram >= plugin.programCount()) std::abort();
+    const int program = plugin.currentProgramIndex();
+    if (program < 0 || program >= plugin.programCount()) std::abort();
     // The state it leaves must itself be a chunk the plug-in accepts.
     const std::string text = plugin.buildChunk();
     if (!plugin.applyChunk(text.data(), text.size())) std::abort();

@@ -169,21 +169,26 @@ TEST(Readme, InstallPutsEachFileWhereTheReadmeSaysAndTheScannerFindsThePlugIn) {
               std::string::npos)
         << "make install no longer runs scripts/install.sh";
     TempFolder home;
-    const std::string vst = home.file(".vst"), prefix = home.file(".local");
+    const std::string vst = home.file(".vst"), prefix = home.file(".local"),
+                      lv2 = home.file(".lv2");
     const CommandOutcome install = runShell(
         home.path(), "bash " + shellQuoted(std::string(TAVREN_SOURCE_DIR) + "/scripts/install.sh") +
                          " " + shellQuoted(TAVREN_BUILD_DIR) + " " + shellQuoted(prefix) + " " +
-                         shellQuoted(vst) + " 1");
+                         shellQuoted(vst) + " 1 " + shellQuoted(lv2));
     ASSERT_EQ(install.exitCode, 0) << install.err;
 
     const std::string plugin = vst + "/TavrenGrind.so";
     for (const std::string& file :
          {plugin, vst + "/.debug/TavrenGrind.so.debug", prefix + "/bin/tavrengrind-render",
-          prefix + "/bin/tavrengrind-info", prefix + "/bin/tavrengrind-snapshot"}) {
+          prefix + "/bin/tavrengrind-info", prefix + "/bin/tavrengrind-snapshot",
+          lv2 + "/TavrenGrind.lv2/"}) {
         EXPECT_TRUE(tavren::test::fileExists(file)) << file;
         EXPECT_NE(install.out.find(file), std::string::npos) << install.out;
     }
+    for (const char* file : {"manifest.ttl", "TavrenGrind.ttl", "presets.ttl", "TavrenGrind.so"})
+        EXPECT_TRUE(tavren::test::fileExists(lv2 + "/TavrenGrind.lv2/" + file)) << file;
     EXPECT_FALSE(hasDebugInformation(plugin)) << "the plug-in is installed stripped";
+    EXPECT_FALSE(hasDebugInformation(lv2 + "/TavrenGrind.lv2/TavrenGrind.so"));
     EXPECT_FALSE(hasDebugInformation(prefix + "/bin/tavrengrind-render"));
     EXPECT_TRUE(hasDebugInformation(vst + "/.debug/TavrenGrind.so.debug"));
 

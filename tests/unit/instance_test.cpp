@@ -50,7 +50,7 @@ protected:
     // Arms the value entry on a parameter as a click on its knob does, then types the text and
     // Return through the host's key path.
     vst::intptr typeValue(int index, const std::string& text) {
-        instance->editor.valueEntry.arm(index);
+        instance->editor().state.valueEntry.arm(index);
         for (char c : text)
             dispatch(vst::effEditKeyDown, c, 0);
         return dispatch(vst::effEditKeyDown, 0, vst::VKEY_RETURN);
@@ -98,9 +98,10 @@ TEST_F(InstanceTest, TypedValuesCommitInDisplayUnits) {
         EXPECT_EQ(hostRequests[0].index, c.index);
         EXPECT_EQ(hostRequests[0].opt, param(c.index));
         EXPECT_EQ(vaultText(), instance->buildChunk()) << "a commit writes the crash vault";
-        EXPECT_TRUE(instance->sessionAvailable);
-        EXPECT_TRUE(instance->editor.valueEntry.text.empty());
-        EXPECT_TRUE(instance->editor.valueEntry.armed()) << "the knob stays armed after a commit";
+        EXPECT_TRUE(instance->sessionAvailable());
+        EXPECT_TRUE(instance->editor().state.valueEntry.text.empty());
+        EXPECT_TRUE(instance->editor().state.valueEntry.armed())
+            << "the knob stays armed after a commit";
     }
 }
 
@@ -108,14 +109,14 @@ TEST_F(InstanceTest, UnusableTextsEndTheEntryAndChangeNothing) {
     for (const char* text : {"-", "+", ""}) {
         const float before = param(Drive);
         hostRequests.clear();
-        instance->editor.valueEntry.arm(Drive);
+        instance->editor().state.valueEntry.arm(Drive);
         for (const char* p = text; *p != '\0'; ++p)
             dispatch(vst::effEditKeyDown, *p, 0);
         const vst::intptr used = dispatch(vst::effEditKeyDown, 0, vst::VKEY_RETURN);
         EXPECT_EQ(used, *text != '\0' ? 1 : 0) << '"' << text << '"';
         EXPECT_EQ(param(Drive), before);
         EXPECT_TRUE(hostRequests.empty());
-        EXPECT_TRUE(instance->editor.valueEntry.text.empty());
+        EXPECT_TRUE(instance->editor().state.valueEntry.text.empty());
     }
     EXPECT_FALSE(test::fileExists(shield::vaultSessionPath("TavrenGrind")) && !vaultText().empty());
 }
@@ -125,10 +126,10 @@ TEST_F(InstanceTest, ChoiceParametersCannotBeTyped) {
         const float before = param(index);
         EXPECT_EQ(typeValue(index, "2"), 1) << "the key is used even when nothing is set";
         EXPECT_EQ(param(index), before) << index;
-        EXPECT_FALSE(instance->setParameterFromText(index, 1.0f));
+        EXPECT_FALSE(instance->setTypedValue(index, 1.0f));
     }
-    EXPECT_FALSE(instance->setParameterFromText(26, 1.0f));
-    EXPECT_FALSE(instance->setParameterFromText(-1, 1.0f));
+    EXPECT_FALSE(instance->setTypedValue(26, 1.0f));
+    EXPECT_FALSE(instance->setTypedValue(-1, 1.0f));
     EXPECT_TRUE(hostRequests.empty());
 }
 
@@ -162,8 +163,7 @@ TEST_F(InstanceTest, DefaultsAreProgramZeroValues) {
     EXPECT_EQ(instance->parameterDefault(40), 0.0f) << "clamped to Bypass";
     dispatch(vst::effSetProgram, 0, 4);
     EXPECT_FLOAT_EQ(instance->parameterDefault(Drive), 0.68f) << "defaults do not follow programs";
-    instance->programs.clear();
-    EXPECT_EQ(instance->parameterDefault(Drive), 0.5f);
+    EXPECT_EQ(programDefault({}, Drive), 0.5f);
 }
 
 TEST_F(InstanceTest, NoteOnsRequestOneDive) {
@@ -206,9 +206,9 @@ TEST_F(InstanceTest, NoteOnsRequestOneDive) {
         list->numEvents = static_cast<std::int32_t>(events.size());
         for (std::size_t i = 0; i < events.size(); ++i)
             list->events[i] = reinterpret_cast<vst::VstEvent*>(&events[i]);
-        instance->engine.midiDiveRequest.store(0);
+        instance->engine().midiDiveRequest.store(0);
         EXPECT_EQ(dispatch(vst::effProcessEvents, 0, 0, list), 1);
-        EXPECT_EQ(instance->engine.midiDiveRequest.load() != 0, c.dive) << c.name;
+        EXPECT_EQ(instance->engine().midiDiveRequest.load() != 0, c.dive) << c.name;
     }
 }
 
@@ -253,17 +253,17 @@ TEST_F(InstanceTest, SampleRateOutsideTheRangeFallsBack) {
                           {std::nanf(""), 44100.0f}, {8000.0f, 8000.0f},   {384000.0f, 384000.0f},
                           {7999.0f, 44100.0f},       {-48000.0f, 44100.0f}};
     for (const Case& c : cases) {
-        instance->idle.store(false);
-        instance->silentBlockCount.store(5);
+        instance->activity().idle.store(false);
+        instance->activity().silentBlockCount.store(5);
         EXPECT_EQ(dispatch(vst::effSetSampleRate, 0, 0, nullptr, c.rate), 1);
-        EXPECT_EQ(instance->sampleRate.load(), c.accepted) << c.rate;
-        EXPECT_TRUE(instance->idle.load());
-        EXPECT_EQ(instance->silentBlockCount.load(), 0);
+        EXPECT_EQ(instance->sampleRate(), c.accepted) << c.rate;
+        EXPECT_TRUE(instance->activity().idle.load());
+        EXPECT_EQ(instance->activity().silentBlockCount.load(), 0);
         // The engine takes the rate at the start of the next block, not under a running one.
         std::array<float, 16> left{}, right{};
         float* channels[2] = {left.data(), right.data()};
         instance->processReplacing(channels, channels, static_cast<std::int32_t>(left.size()));
-        EXPECT_EQ(instance->engine.sampleRate, static_cast<double>(c.accepted)) << c.rate;
+        EXPECT_EQ(instance->engine().sampleRate, static_cast<double>(c.accepted)) << c.rate;
     }
 }
 
@@ -278,7 +278,7 @@ TEST(SessionAvailability, CountsOnlyFilesLongerThanSixteenBytes) {
         ASSERT_FALSE(path.empty());
         if (c.bytes > 0) test::writeFile(path, std::string(c.bytes, 'x'));
         PluginInstance* instance = new PluginInstance(nullptr);
-        EXPECT_EQ(instance->sessionAvailable, c.available) << c.bytes << " bytes";
+        EXPECT_EQ(instance->sessionAvailable(), c.available) << c.bytes << " bytes";
         instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
     }
 }
@@ -287,19 +287,19 @@ TEST(SessionAvailability, ConstructionCreatesTheVaultFolders) {
     test::ConfigHome home;
     PluginInstance* instance = new PluginInstance(nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(home.file("TavrenAudio/CrashVault")));
-    EXPECT_FALSE(instance->sessionAvailable);
+    EXPECT_FALSE(instance->sessionAvailable());
     instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
 }
 
 TEST(SessionAvailability, NoPerUserFolderMeansNoFileAndNoCrash) {
     test::NoRoamingFolder nowhere;
     PluginInstance* instance = new PluginInstance(nullptr);
-    EXPECT_FALSE(instance->sessionAvailable);
+    EXPECT_FALSE(instance->sessionAvailable());
     EXPECT_TRUE(shield::vaultSessionPath("TavrenGrind").empty());
     EXPECT_FALSE(shield::writeSession("TavrenGrind", instance->buildChunk()));
     EXPECT_TRUE(shield::readSession("TavrenGrind").empty());
     instance->storeSession();
-    EXPECT_FALSE(instance->sessionAvailable);
+    EXPECT_FALSE(instance->sessionAvailable());
     instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,9 @@ TEST(ValueEntry, CharacterRules) {
         {"line feed with text", "5\n", "5", entryCommit},
         {"letters ignored", "a", "", entryIgnored},
         {"colon ignored", ":", "", entryIgnored},
-        {"comma ignored", ",", "", entryIgnored},
+        {"comma as the point", "2,5", "2.5", entryChanged},
+        {"comma first", ",", "0.", entryChanged},
+        {"comma after a point swallowed", "1.2,", "1.2", entryChanged},
         {"space ignored", " ", "", entryIgnored},
         {"typed minus 12.5", "-12.5", "-12.5", entryChanged},
     };
@@ -123,6 +127,59 @@ TEST(ValueEntry, WindowsKeysMapToCharacters) {
     EXPECT_EQ(entry.keyWindows(0x0D, 100), entryCommit);
     EXPECT_EQ(entry.keyWindows(0x08, 100), entryChanged);
     EXPECT_EQ(entry.keyWindows(0x1B, 100), entryCancelled);
+}
+
+TEST(ValueEntry, DecimalKeysOfOtherLayoutsGiveThePoint) {
+    struct Case {
+        const char* name;
+        int ch;
+        std::intptr_t vkey; // a VST virtual key for keyHost, a Windows one for keyWindows
+        bool windows;
+    };
+    const Case cases[] = {
+        {"host character ','", ',', 0, false},
+        {"host keypad separator", 0, vst::VKEY_SEPARATOR, false},
+        {"host keypad decimal", 0, vst::VKEY_DECIMAL, false},
+        {"window VK_SEPARATOR", 0, 0x6C, true},
+        {"window VK_DECIMAL", 0, 0x6E, true},
+        {"window VK_OEM_COMMA", 0, 0xBC, true},
+    };
+    for (const Case& c : cases) {
+        ValueEntry entry;
+        entry.arm(0);
+        entry.keyChar('2', 100);
+        const EntryResult result = c.windows ? entry.keyWindows(static_cast<int>(c.vkey), 100)
+                                             : entry.keyHost(c.ch, c.vkey, 100);
+        entry.keyChar('5', 100);
+        EXPECT_EQ(result, entryChanged) << c.name;
+        EXPECT_EQ(entry.text, "2.5") << c.name;
+        EXPECT_EQ(entry.value(), std::optional<float>(2.5f)) << c.name;
+    }
+}
+
+// The typed number is read the same under every locale the host may have set: a German one
+// would read "2.5" as 2 (or 25) with the C library's own conversions.
+TEST(ValueEntry, TheValueIsTheTypedNumberInEveryLocale) {
+    struct Case {
+        const char* text;
+        std::optional<float> value;
+    };
+    const Case cases[] = {
+        {"2.5", 2.5f},      {"-12.5", -12.5f},   {"+3", 3.0f},
+        {"0.", 0.0f},       {"-0.", -0.0f},      {"6800", 6800.0f},
+        {"", std::nullopt}, {"-", std::nullopt}, {"+", std::nullopt},
+    };
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_ALL, locale) == nullptr) continue; // not installed here
+        for (const Case& c : cases) {
+            ValueEntry entry;
+            entry.arm(0);
+            entry.text = c.text;
+            EXPECT_EQ(entry.value(), c.value) << locale << " '" << c.text << "'";
+        }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // tavrengrind-render: runs audio through the built plug-in offline, loading it the way a host
 // does, and reports how much faster than real time that went.
 #include "platform/terminal.h"
+#include "product/host_limits.h"
 #include "tools/host/hosted_plugin.h"
 #include "tools/render/audio_file.h"
 #include "tools/render/demo_signal.h"
@@ -21,10 +22,6 @@ namespace tavren::render {
 
 namespace {
 
-constexpr double kDefaultSampleRate = 44100.0;
-constexpr double kDefaultTempoBpm = 120.0; // what the plug-in assumes without a host tempo
-constexpr double kMinFileRate = 8000.0;
-constexpr double kMaxFileRate = 384000.0;
 // Shorter renders are over before a progress bar would tell anyone anything.
 constexpr double kProgressAfterSeconds = 4.0;
 
@@ -55,7 +52,8 @@ int run(int argc, const char* const* argv) {
     if (!plugin.loaded()) throw RenderError(plugin.error());
 
     if (options.listPrograms || options.listParams) {
-        prepareHost(plugin, options.sampleRate.value_or(kDefaultSampleRate), options.blockSize);
+        prepareHost(plugin, options.sampleRate.value_or(product::kDefaultSampleRateHz),
+                    options.blockSize);
         applyState(plugin, options, stderr);
         if (options.listPrograms) printPrograms(plugin, stdout);
         if (options.listParams) printParameters(plugin, stdout);
@@ -71,13 +69,13 @@ int run(int argc, const char* const* argv) {
         reader = std::make_unique<AudioFileReader>(options.inputPath);
         plan.sampleRate = reader->sampleRate();
         plan.frames = reader->frames();
-        if (plan.sampleRate < kMinFileRate || plan.sampleRate > kMaxFileRate)
+        if (!product::sampleRateAccepted(plan.sampleRate))
             throw RenderError(options.inputPath + ": the plug-in runs at 8000 to 384000 Hz, the " +
                               "file has " + std::to_string(static_cast<long>(plan.sampleRate)) +
                               " Hz");
-        plan.tempoBpm = options.tempoBpm.value_or(kDefaultTempoBpm);
+        plan.tempoBpm = options.tempoBpm.value_or(product::kDefaultTempoBpm);
     } else {
-        plan.sampleRate = options.sampleRate.value_or(kDefaultSampleRate);
+        plan.sampleRate = options.sampleRate.value_or(product::kDefaultSampleRateHz);
         plan.frames = std::llround(options.seconds.value_or(demoSeconds()) * plan.sampleRate);
         plan.tempoBpm = options.tempoBpm.value_or(kDemoTempoBpm);
     }

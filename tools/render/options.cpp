@@ -1,5 +1,6 @@
 #include "tools/render/options.h"
 
+#include "product/host_limits.h"
 #include "tools/render/render_error.h"
 
 #include <charconv>
@@ -10,12 +11,12 @@ namespace tavren::render {
 
 namespace {
 
-// The plug-in falls back to 120 BPM and 44100 Hz outside these ranges; a renderer that passed
-// such a value on would quietly render something other than what was asked for.
-constexpr double kMinTempo = 20.0;
-constexpr double kMaxTempo = 350.0;
-constexpr double kMinSampleRate = 8000.0;
-constexpr double kMaxSampleRate = 384000.0;
+// The plug-in falls back to its defaults outside the host limits; a renderer that passed such a
+// value on would quietly render something other than what was asked for.
+using product::kMaxSampleRateHz;
+using product::kMaxTempoBpm;
+using product::kMinSampleRateHz;
+using product::kMinTempoBpm;
 constexpr double kMaxDemoSeconds = 3600.0;
 constexpr int kMaxBlockSize = 65536;
 
@@ -121,10 +122,10 @@ RenderOptions parseOptions(int argc, const char* const* argv) {
         } else if (word == "--chunk") {
             options.chunk = args.value(word);
         } else if (word == "--tempo") {
-            options.tempoBpm = numberIn(word, args.value(word), kMinTempo, kMaxTempo, " BPM");
+            options.tempoBpm = numberIn(word, args.value(word), kMinTempoBpm, kMaxTempoBpm, " BPM");
         } else if (word == "--sample-rate") {
             options.sampleRate =
-                numberIn(word, args.value(word), kMinSampleRate, kMaxSampleRate, " Hz");
+                numberIn(word, args.value(word), kMinSampleRateHz, kMaxSampleRateHz, " Hz");
         } else if (word == "--seconds") {
             const std::string text = args.value(word);
             const double s = numberIn(word, text, 0.0, kMaxDemoSeconds, " s");

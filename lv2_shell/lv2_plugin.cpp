@@ -1,0 +1,285 @@
+#include "lv2_shell/lv2_plugin.h"
+
+#include "lv2_shell/uris.h"
+#include "plugin/pass_through.h"
+#include "plugin/programs.h"
+#include "product/host_limits.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace tavren::lv2 {
+
+namespace {
+
+// A host's block may be longer than the instance's frame count can say.
+constexpr std::uint32_t kMaxFramesPerCall =
+    static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+
+// The event port's sequence, read byte by byte: hosts are asked for 64-bit aligned atom buffers,
+// but one that hands over a misaligned buffer must not make the plug-in read out of step.
+struct AtomReader {
+    const std::uint8_t* bytes;
+    std::size_t size;
+
+    template <class T>
+    bool read(std::size_t offset, T& value) const {
+        if (offset > size || size - offset < sizeof(T)) return false;
+        std::memcpy(&value, bytes + offset, sizeof(T));
+        return true;
+    }
+};
+
+constexpr std::size_t padded(std::size_t size) {
+    return (size + 7u) & ~std::size_t{7};
+}
+
+std::optional<double> atomNumber(const AtomReader& in, std::size_t offset, const LV2_Atom& atom,
+                                 const Urids& u) {
+    if (atom.type == u.atomFloat) {
+        float v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
+    } else if (atom.type == u.atomDouble) {
+        double v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return v;
+    } else if (atom.type == u.atomInt) {
+        std::int32_t v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
+    } else if (atom.type == u.atomLong) {
+        std::int64_t v = 0;
+        if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
+    }
+    return std::nullopt;
+}
+
+// The tempo a time:Position object's body (at offset, size bytes) holds, if any.
+std::optional<double> positionTempo(const AtomReader& in, std::size_t offset, std::size_t size,
+                                    const Urids& u) {
+    LV2_Atom_Object_Body object{};
+    if (!in.read(offset, object) || object.otype != u.timePosition) return std::nullopt;
+    const std::size_t end = offset + size;
+    for (std::size_t p = offset + sizeof(object); p + sizeof(LV2_Atom_Property_Body) <= end;) {
+        LV2_Atom_Property_Body property{};
+        if (!in.read(p, property)) break;
+        const std::size_t value = p + sizeof(property);
+        if (property.value.size > end - value) break;
+        if (property.key == u.timeBeatsPerMinute) return atomNumber(in, value, property.value, u);
+        p = value + padded(property.value.size);
+    }
+    return std::nullopt;
+}
+
+// The renamed program names as saved: "<index>:<length>:<name>" one after the other, so that a
+// name may hold any character.
+std::string encodeNames(const PluginInstance& instance, const std::vector<std::string>& factory) {
+    std::string text;
+    for (int i = 0; i < instance.programCount(); ++i) {
+        const std::string name = instance.programName(i);
+        if (static_cast<std::size_t>(i) < factory.size() &&
+            name == factory[static_cast<std::size_t>(i)])
+            continue;
+        text += std::to_string(i) + ':' + std::to_string(name.size()) + ':' + name;
+    }
+    return text;
+}
+
+// Reads a number up to the separator; false for anything else.
+bool readCount(const char*& p, const char* end, std::size_t& value) {
+    value = 0;
+    const char* start = p;
+    while (p < end && *p >= '0' && *p <= '9' && p - start < 6)
+        value = value * 10 + static_cast<std::size_t>(*p++ - '0');
+    if (p == start || p >= end || *p != ':') return false;
+    ++p;
+    return true;
+}
+
+void decodeNames(const char* text, std::size_t size, PluginInstance& instance) {
+    const char* p = text;
+    const char* end = text + size;
+    std::size_t index = 0;
+    std::size_t length = 0;
+    while (p < end && readCount(p, end, index) && readCount(p, end, length) &&
+           length <= static_cast<std::size_t>(end - p)) {
+        instance.renameProgram(static_cast<int>(index), std::string(p, length));
+        p += length;
+    }
+}
+
+} // namespace
+
+Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
+    : tempoBpm_(product::kDefaultTempoBpm) {
+    instance_.setSampleRate(static_cast<float>(sampleRate));
+    for (const ProgramRecord& program : buildFactoryPrograms())
+        factoryNames_.push_back(program.name);
+    if (map == nullptr || map->map == nullptr) return;
+    const auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+    urids_.atomBlank = id(LV2_ATOM__Blank);
+    urids_.atomObject = id(LV2_ATOM__Object);
+    urids_.atomFloat = id(LV2_ATOM__Float);
+    urids_.atomDouble = id(LV2_ATOM__Double);
+    urids_.atomInt = id(LV2_ATOM__Int);
+    urids_.atomLong = id(LV2_ATOM__Long);
+    urids_.atomString = id(LV2_ATOM__String);
+    urids_.atomSequence = id(LV2_ATOM__Sequence);
+    urids_.midiEvent = id(LV2_MIDI__MidiEvent);
+    urids_.timePosition = id(LV2_TIME__Position);
+    urids_.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
+    urids_.stateProgram = id(kStateProgramUri);
+    urids_.stateProgramNames = id(kStateProgramNamesUri);
+    mapped_ = true;
+}
+
+Lv2Plugin::~Lv2Plugin() {
+    // The instance's VST 2.4 record outlives it, as it does for that shell; nothing may reach the
+    // instance through it any more.
+    instance_.record()->object = nullptr;
+}
+
+void Lv2Plugin::connectPort(std::uint32_t port, void* data) {
+    if (port < static_cast<std::uint32_t>(kParamCount)) {
+        controls_[port] = static_cast<const float*>(data);
+        converted_[port] = false;
+        return;
+    }
+    switch (port) {
+    case kAudioInLeft:
+    case kAudioInRight:
+        audioIn_[port - kAudioInLeft] = static_cast<const float*>(data);
+        break;
+    case kAudioOutLeft:
+    case kAudioOutRight:
+        audioOut_[port - kAudioOutLeft] = static_cast<float*>(data);
+        break;
+    case kEventsIn:
+        events_ = data;
+        break;
+    default:
+        break;
+    }
+}
+
+void Lv2Plugin::activate() {
+    instance_.requestReset();
+    converted_.fill(false);
+}
+
+void Lv2Plugin::readControls() {
+    for (int i = 0; i < kParamCount; ++i) {
+        const float* port = controls_[static_cast<std::size_t>(i)];
+        if (port == nullptr) continue;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(*port);
+        auto& last = convertedBits_[static_cast<std::size_t>(i)];
+        auto& done = converted_[static_cast<std::size_t>(i)];
+        if (done && bits == last) continue;
+        instance_.setParameter(i, portToNormalised(i, std::bit_cast<float>(bits)));
+        last = bits;
+        done = true;
+    }
+}
+
+void Lv2Plugin::readEvents() {
+    if (events_ == nullptr || !mapped_) return;
+    LV2_Atom sequence{};
+    AtomReader in{static_cast<const std::uint8_t*>(events_), sizeof(LV2_Atom)};
+    if (!in.read(0, sequence) || sequence.type != urids_.atomSequence) return;
+    in.size = sizeof(LV2_Atom) + sequence.size;
+    for (std::size_t p = sizeof(LV2_Atom_Sequence); p + sizeof(LV2_Atom_Event) <= in.size;) {
+        LV2_Atom_Event event{};
+        if (!in.read(p, event)) break;
+        const std::size_t body = p + sizeof(event);
+        if (event.body.size > in.size - body) break;
+        if (event.body.type == urids_.midiEvent) {
+            std::uint8_t message[3] = {};
+            if (event.body.size >= 3 && in.read(body, message) &&
+                (message[0] & 0xF0) == LV2_MIDI_MSG_NOTE_ON && message[2] != 0)
+                instance_.engine().requestMidiDive();
+        } else if (event.body.type == urids_.atomObject || event.body.type == urids_.atomBlank) {
+            const std::optional<double> tempo = positionTempo(in, body, event.body.size, urids_);
+            // A tempo out of range is the host's mistake; the dive keeps the last good one.
+            if (tempo && product::tempoAccepted(*tempo)) tempoBpm_ = *tempo;
+        }
+        p = body + padded(event.body.size);
+    }
+}
+
+void Lv2Plugin::run(std::uint32_t frames) {
+    if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) return;
+    readControls();
+    readEvents();
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t count = std::min(frames - done, kMaxFramesPerCall);
+        float* outputs[2] = {audioOut_[0] + done, audioOut_[1] + done};
+        if (audioIn_[0] == nullptr || audioIn_[1] == nullptr) {
+            std::fill_n(outputs[0], count, 0.0f);
+            std::fill_n(outputs[1], count, 0.0f);
+        } else {
+            float* inputs[2] = {const_cast<float*>(audioIn_[0]) + done,
+                                const_cast<float*>(audioIn_[1]) + done};
+            instance_.processBlock(inputs, outputs, static_cast<std::int32_t>(count), tempoBpm_);
+        }
+        done += count;
+    }
+}
+
+void Lv2Plugin::passThroughAfterFault(std::uint32_t frames) {
+    instance_.tripShield();
+    if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) return;
+    float* inputs[2] = {const_cast<float*>(audioIn_[0]), const_cast<float*>(audioIn_[1])};
+    float* outputs[2] = {audioOut_[0], audioOut_[1]};
+    const int inputCount = inputs[0] != nullptr && inputs[1] != nullptr ? 2 : 0;
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t count = std::min(frames - done, kMaxFramesPerCall);
+        passThrough(inputCount != 0 ? inputs : nullptr, inputCount, outputs, 2,
+                    static_cast<std::int32_t>(count));
+        for (float*& p : inputs)
+            p = p != nullptr ? p + count : nullptr;
+        for (float*& p : outputs)
+            p += count;
+        done += count;
+    }
+}
+
+LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    if (!mapped_) return LV2_STATE_ERR_NO_FEATURE;
+    const std::int32_t program = instance_.currentProgramIndex();
+    const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    LV2_State_Status status =
+        store(handle, urids_.stateProgram, &program, sizeof(program), urids_.atomInt, flags);
+    if (status != LV2_STATE_SUCCESS) return status;
+    const std::string names = encodeNames(instance_, factoryNames_);
+    // With the terminating zero, as an atom:String is stored.
+    return store(handle, urids_.stateProgramNames, names.c_str(), names.size() + 1,
+                 urids_.atomString, flags);
+}
+
+LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    if (!mapped_) return LV2_STATE_ERR_NO_FEATURE;
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
+    const void* value = retrieve(handle, urids_.stateProgram, &size, &type, &flags);
+    if (value != nullptr && type == urids_.atomInt && size == sizeof(std::int32_t)) {
+        std::int32_t program = 0;
+        std::memcpy(&program, value, sizeof(program));
+        instance_.markCurrentProgram(program);
+    }
+    // A state without names had none renamed: every program goes back to its factory name.
+    for (std::size_t i = 0; i < factoryNames_.size(); ++i)
+        instance_.renameProgram(static_cast<int>(i), factoryNames_[i]);
+    value = retrieve(handle, urids_.stateProgramNames, &size, &type, &flags);
+    if (value != nullptr && type == urids_.atomString && size > 0) {
+        const auto* text = static_cast<const char*>(value);
+        decodeNames(text, strnlen(text, size), instance_);
+    }
+    return LV2_STATE_SUCCESS;
+}
+
+} // namespace tavren::lv2
