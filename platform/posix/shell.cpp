@@ -1,9 +1,9 @@
-// Programs are started with a double fork: the child that the caller waits for ends at once,
-// and the program runs in a grandchild that init adopts, so the host never gets a zombie and
-// never waits for it. The program's path is found on PATH before forking, and its argument
-// vector is built then too, because between fork and exec only async-signal-safe calls may run
-// in a host with many threads.
+// Programs are started with a double fork (platform/posix/detached_start.h). The program's path
+// is found on PATH before forking, and its argument vector is built then too, because between
+// fork and exec only async-signal-safe calls may run in a host with many threads.
 #include "platform/shell.h"
+
+#include "platform/posix/detached_start.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +54,28 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    struct Launch {
+        const char* path;
+        char* const* argv;
+    } launch{path.c_str(), argv.data()};
+    return startInOwnSession(
+        [](const void* context) {
+            const auto& l = *static_cast<const Launch*>(context);
+            const int devNull = ::open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                ::dup2(devNull, STDIN_FILENO);
+                ::dup2(devNull, STDOUT_FILENO);
+                ::dup2(devNull, STDERR_FILENO);
+                if (devNull > STDERR_FILENO) ::close(devNull);
+            }
+            ::execv(l.path, l.argv);
+        },
+        &launch);
+}
+
+} // namespace
+
+bool startInOwnSession(void (*execute)(const void* context), const void* context) {
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return false;
@@ -68,14 +90,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
-            const int devNull = ::open("/dev/null", O_RDWR);
-            if (devNull >= 0) {
-                ::dup2(devNull, STDIN_FILENO);
-                ::dup2(devNull, STDOUT_FILENO);
-                ::dup2(devNull, STDERR_FILENO);
-                if (devNull > STDERR_FILENO) ::close(devNull);
-            }
-            ::execv(path.c_str(), argv.data());
+            execute(context);
             const int error = errno;
             [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
             ::_exit(127);
@@ -87,6 +102,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
         ::_exit(0);
     }
     ::close(report[1]);
+    // The child ends at once; a host that ignores SIGCHLD has it reaped already (ECHILD).
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -98,8 +114,6 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     ::close(report[0]);
     return got == 0;
 }
-
-} // namespace
 
 bool openWithShell(const std::string& target) {
     if (target.empty()) return false;

@@ -6,11 +6,12 @@
 // session that init adopts, so the host never waits for it and never keeps a zombie.
 #include "platform/trust.h"
 
+#include "platform/posix/detached_start.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -171,24 +172,18 @@ bool startTrusted(const TrustedProgram& program, const std::vector<std::string>&
     sigset_t noSignals;
     sigemptyset(&noSignals);
 
-    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::close(report[0]);
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
+    struct Launch {
+        int fd;
+        char* const* argv;
+        const sigset_t* noSignals;
+    } launch{fd, argv.data(), &noSignals};
+    return startInOwnSession(
+        [](const void* context) {
+            const auto& l = *static_cast<const Launch*>(context);
             // None of the host's descriptors, blocked signals or ignored signals reach the
             // updater.
             ::close_range(STDERR_FILENO + 1, ~0u, CLOSE_RANGE_CLOEXEC);
-            ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+            ::sigprocmask(SIG_SETMASK, l.noSignals, nullptr);
             ::signal(SIGPIPE, SIG_DFL);
             ::signal(SIGCHLD, SIG_DFL);
             const int devNull = ::open("/dev/null", O_RDONLY);
@@ -196,29 +191,9 @@ bool startTrusted(const TrustedProgram& program, const std::vector<std::string>&
                 ::dup2(devNull, STDIN_FILENO);
                 if (devNull > STDERR_FILENO) ::close(devNull);
             }
-            ::fexecve(fd, argv.data(), environ);
-            const int error = errno;
-            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        if (grandchild < 0) {
-            const int error = errno;
-            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    // The child ends at once; a host that ignores SIGCHLD has it reaped already (ECHILD).
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    return got == 0;
+            ::fexecve(l.fd, l.argv, environ);
+        },
+        &launch);
 }
 
 } // namespace tavren::platform
