@@ -116,26 +116,6 @@ bool isTypedWithTwoDecimals(float u) {
     return static_cast<float>(hundredths / 100.0) == u;
 }
 
-bool isPercent(int index) {
-    switch (index) {
-    case Drive:
-    case Jitter:
-    case AAlias:
-    case DiveAmt:
-    case DiveCrv:
-    case DiveLnk:
-    case Sub1Oct:
-    case Sub2Oct:
-    case OctUp:
-    case Reso:
-    case SubKeep:
-    case Mix:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 const ControlPortInfo& controlPortInfo(int index) {

@@ -23,26 +23,6 @@ constexpr const char* kDiveSyncModes[] = {"MS", "SYNC", "AUTO"};
 constexpr const char* kFilterModes[] = {"LP24", "BP12", "HP12", "FORMANT"};
 constexpr const char* kSyncLengths[] = {"1/8", "1/4", "1/2", "1 BAR", "2 BAR"};
 
-bool isPercent(int index) {
-    switch (index) {
-    case Drive:
-    case Jitter:
-    case AAlias:
-    case DiveAmt:
-    case DiveCrv:
-    case DiveLnk:
-    case Sub1Oct:
-    case Sub2Oct:
-    case OctUp:
-    case Reso:
-    case SubKeep:
-    case Mix:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool diveSpeedIsSynced(const ParamValues& params) {
     return choiceIndex(loadParam(params, DiveSyn), kDiveSyncCount) == DiveSyncTempo;
 }
@@ -135,6 +115,26 @@ void displayAscii(int index, const ParamValues& params, char (&buffer)[kDisplayB
 }
 
 } // namespace
+
+bool isPercent(int index) {
+    switch (index) {
+    case Drive:
+    case Jitter:
+    case AAlias:
+    case DiveAmt:
+    case DiveCrv:
+    case DiveLnk:
+    case Sub1Oct:
+    case Sub2Oct:
+    case OctUp:
+    case Reso:
+    case SubKeep:
+    case Mix:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const char* parameterName(int index) {
     return index >= 0 && index < kParamCount ? kNames[index] : "Param";

@@ -25,6 +25,8 @@ void parameterDisplayAscii(int index, const ParamValues& params, char* buffer, s
 
 // Whether a value can be typed for the parameter (0..24 except the choice parameters).
 bool isTypeable(int index);
+// The parameters shown and typed in percent of their range.
+bool isPercent(int index);
 
 // The normalised value for a value v typed in the parameter's display units; none when the
 // parameter is not typeable.
