@@ -117,25 +117,6 @@ int sealedCopy(const std::vector<unsigned char>& bytes) {
 
 } // namespace
 
-TrustedProgram::~TrustedProgram() {
-    release();
-}
-
-TrustedProgram::TrustedProgram(TrustedProgram&& other) noexcept
-    : path_(std::move(other.path_)), held_(other.held_) {
-    other.held_ = kNone;
-}
-
-TrustedProgram& TrustedProgram::operator=(TrustedProgram&& other) noexcept {
-    if (this != &other) {
-        release();
-        path_ = std::move(other.path_);
-        held_ = other.held_;
-        other.held_ = kNone;
-    }
-    return *this;
-}
-
 void TrustedProgram::release() {
     if (held_ != kNone) ::close(static_cast<int>(held_));
     held_ = kNone;

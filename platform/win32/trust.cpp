@@ -68,25 +68,6 @@ bool authenticodeFromPublisher(const std::string& path, HANDLE file) {
 
 } // namespace
 
-TrustedProgram::~TrustedProgram() {
-    release();
-}
-
-TrustedProgram::TrustedProgram(TrustedProgram&& other) noexcept
-    : path_(std::move(other.path_)), held_(other.held_) {
-    other.held_ = kNone;
-}
-
-TrustedProgram& TrustedProgram::operator=(TrustedProgram&& other) noexcept {
-    if (this != &other) {
-        release();
-        path_ = std::move(other.path_);
-        held_ = other.held_;
-        other.held_ = kNone;
-    }
-    return *this;
-}
-
 void TrustedProgram::release() {
     if (held_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(held_));
     held_ = kNone;
