@@ -1,11 +1,13 @@
 #include "platform/http.h"
 
+#include "platform/http_limits.h"
 #include "platform/http_test_trust.h"
 #include "platform/url.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -13,20 +15,6 @@
 namespace tavren::platform {
 
 namespace {
-
-constexpr const char* kUserAgent = "TavrenAudioSuite/1.0";
-constexpr long kRedirectLimit = 5;
-
-// Limits of one request. Per-phase time-outs alone would let a server that sends a byte now and
-// then hold the caller for ever, so every request also has an overall deadline.
-struct RequestLimits {
-    HttpTimeouts timeouts;
-    long totalMs = 0;
-    long lowSpeedBytesPerSecond = 1;
-    long lowSpeedSeconds = 0;
-    curl_off_t bodyLimit = 0; // 0: the body is dropped as it arrives
-    bool bypassCaches = false;
-};
 
 #if defined(TAVREN_FAULT_HOOKS)
 std::mutex testAuthorityMutex;
@@ -52,8 +40,21 @@ bool globalInit() {
     return ready;
 }
 
-long seconds(int ms) {
-    return std::max(1L, (static_cast<long>(ms) + 999) / 1000);
+long seconds(std::uint64_t ms) {
+    return std::max(1L, static_cast<long>((ms + 999) / 1000));
+}
+
+// curl bounds a slow transfer only by its rate. Without a rate of its own, a request that hears
+// nothing for as long as its send or receive phase may wait fails, as a time-out would end it.
+void limitSlowTransfer(CURL* h, const HttpLimits& limits) {
+    const HttpTimeouts& t = limits.timeouts;
+    const bool rated = limits.minBytesPerSecond > 0;
+    const long bytesPerSecond = rated ? static_cast<long>(limits.minBytesPerSecond) : 1L;
+    const long windowSeconds =
+        rated ? seconds(limits.minRateWindowMs)
+              : seconds(static_cast<std::uint64_t>(std::max({t.sendMs, t.receiveMs, 0})));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, bytesPerSecond);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, windowSeconds);
 }
 
 // Where the body of the final response goes: a text, a file opened once a 200 is known, or
@@ -123,7 +124,7 @@ HeaderList headerList(const std::string& lines, bool bypassCaches) {
 
 // One request on its own handle. Returns the final status (0 when no response came); ok tells
 // whether the transfer ran to its end.
-long perform(const std::string& url, const RequestLimits& limits, Sink& sink,
+long perform(const std::string& url, const HttpLimits& limits, Sink& sink,
              const std::string* postBody, const std::string& headers, bool& ok) {
     ok = false;
     UrlParts parts;
@@ -140,10 +141,10 @@ long perform(const std::string& url, const RequestLimits& limits, Sink& sink,
     // A redirect may not leave http(s), and an https request never goes on over plain http.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, parts.secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kRedirectLimit);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kHttpRedirectLimit));
     // The host owns the process's signals; a resolver time-out must not raise one.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kHttpUserAgent);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 #if defined(TAVREN_FAULT_HOOKS)
@@ -152,10 +153,11 @@ long perform(const std::string& url, const RequestLimits& limits, Sink& sink,
 #endif
     const HttpTimeouts& t = limits.timeouts;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.resolveMs + t.connectMs));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.totalMs);
-    if (limits.bodyLimit > 0) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, limits.bodyLimit);
+    limitSlowTransfer(h, limits);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalMs));
+    if (limits.bodyLimitBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(limits.bodyLimitBytes));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -168,34 +170,13 @@ long perform(const std::string& url, const RequestLimits& limits, Sink& sink,
     return sink.status();
 }
 
-RequestLimits manifestLimits() {
-    RequestLimits limits;
-    limits.timeouts = {2000, 2000, 2000, 2000};
-    limits.totalMs = 8000;
-    limits.lowSpeedBytesPerSecond = 1;
-    limits.lowSpeedSeconds = 2;
-    limits.bodyLimit = 1L << 20;
-    limits.bypassCaches = true;
-    return limits;
-}
-
-RequestLimits downloadLimits() {
-    RequestLimits limits;
-    limits.timeouts = {4000, 4000, 10000, 10000};
-    limits.totalMs = 120000;
-    limits.lowSpeedBytesPerSecond = 16 * 1024;
-    limits.lowSpeedSeconds = 10;
-    limits.bodyLimit = 256L << 20;
-    return limits;
-}
-
 } // namespace
 
 bool httpGetText(const std::string& url, std::string& body) {
     std::string received;
     Sink sink;
     sink.text = &received;
-    sink.limit = manifestLimits().bodyLimit;
+    sink.limit = static_cast<curl_off_t>(manifestLimits().bodyLimitBytes);
     bool ok = false;
     const long status = perform(url, manifestLimits(), sink, nullptr, {}, ok);
     if (!ok || status != 200 || received.empty()) return false;
@@ -206,7 +187,7 @@ bool httpGetText(const std::string& url, std::string& body) {
 bool httpGetFile(const std::string& url, const std::string& path) {
     Sink sink;
     sink.filePath = &path;
-    sink.limit = downloadLimits().bodyLimit;
+    sink.limit = static_cast<curl_off_t>(downloadLimits().bodyLimitBytes);
     bool ok = false;
     const long status = perform(url, downloadLimits(), sink, nullptr, {}, ok);
     // A 200 with an empty body still leaves the (empty) file behind.
@@ -218,15 +199,9 @@ bool httpGetFile(const std::string& url, const std::string& path) {
 
 int httpPost(const std::string& url, const std::string& body, const std::string& headers,
              const HttpTimeouts& timeouts) {
-    RequestLimits limits;
-    limits.timeouts = timeouts;
-    limits.totalMs = static_cast<long>(timeouts.resolveMs) + timeouts.connectMs + timeouts.sendMs +
-                     timeouts.receiveMs;
-    limits.lowSpeedBytesPerSecond = 1;
-    limits.lowSpeedSeconds = seconds(std::max(timeouts.sendMs, timeouts.receiveMs));
     Sink sink;
     bool ok = false;
-    const long status = perform(url, limits, sink, &body, headers, ok);
+    const long status = perform(url, postLimits(timeouts), sink, &body, headers, ok);
     return static_cast<int>(status);
 }
 

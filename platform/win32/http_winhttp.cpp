@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include "platform/http_limits.h"
 #include "platform/http_test_trust.h"
 #include "platform/url.h"
 
@@ -14,21 +15,9 @@ namespace tavren::platform {
 
 namespace {
 
-constexpr const wchar_t* kUserAgent = L"TavrenAudioSuite/1.0";
-constexpr DWORD kRedirectLimit = 5;
-
-// Limits of one request. WinHTTP bounds each phase; the overall deadline and the slowest
-// acceptable rate are checked between reads, so that a server that sends a byte now and then
-// cannot hold the caller for ever.
-struct RequestLimits {
-    HttpTimeouts timeouts;
-    std::uint64_t totalMs = 0;
-    std::uint64_t lowSpeedBytesPerSecond = 0; // 0: no rate check
-    std::uint64_t lowSpeedMs = 0;
-    std::uint64_t bodyLimit = 0; // 0: no cap
-    DWORD readChunk = 4096;
-    bool bypassCaches = false;
-};
+// The updater program is read in larger pieces than a manifest or a response that is dropped.
+constexpr DWORD kTextReadChunk = 4096;
+constexpr DWORD kFileReadChunk = 65536;
 
 struct Handle {
     HINTERNET h = nullptr;
@@ -83,9 +72,10 @@ struct Sink {
     }
 };
 
-// One request on its own session. Returns the status (0 when no response came); bodyComplete
-// tells whether the whole body arrived within the limits.
-DWORD perform(const std::string& url, const RequestLimits& limits, Sink& sink, const wchar_t* verb,
+// One request on its own session. WinHTTP bounds each phase; the overall deadline and the
+// slowest acceptable rate are checked between reads. Returns the status (0 when no response
+// came); bodyComplete tells whether the whole body arrived within the limits.
+DWORD perform(const std::string& url, const HttpLimits& limits, Sink& sink, const wchar_t* verb,
               const std::string* postBody, const std::string& headers, bool& bodyComplete) {
     bodyComplete = false;
     const std::uint64_t start = GetTickCount64();
@@ -94,8 +84,8 @@ DWORD perform(const std::string& url, const RequestLimits& limits, Sink& sink, c
     std::string host = parts.host;
     if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
 
-    Handle session(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+    Handle session(WinHttpOpen(widen(kHttpUserAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (session.h == nullptr) return 0;
     const HttpTimeouts& t = limits.timeouts;
     if (!WinHttpSetTimeouts(session.h, t.resolveMs, t.connectMs, t.sendMs, t.receiveMs)) return 0;
@@ -115,7 +105,7 @@ DWORD perform(const std::string& url, const RequestLimits& limits, Sink& sink, c
     WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &value, sizeof value);
     value = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(request.h, WINHTTP_OPTION_REDIRECT_POLICY, &value, sizeof value);
-    value = kRedirectLimit;
+    value = static_cast<DWORD>(kHttpRedirectLimit);
     WinHttpSetOption(request.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &value, sizeof value);
 
     const std::wstring extraHeaders = widen(headers);
@@ -136,7 +126,8 @@ DWORD perform(const std::string& url, const RequestLimits& limits, Sink& sink, c
     if (status != 200 && (sink.text != nullptr || sink.filePath != nullptr)) return status;
     if (!sink.prepare()) return status;
 
-    std::string chunk(limits.readChunk, '\0');
+    const DWORD readChunk = sink.filePath != nullptr ? kFileReadChunk : kTextReadChunk;
+    std::string chunk(readChunk, '\0');
     std::uint64_t total = 0;
     std::uint64_t windowStart = GetTickCount64();
     std::uint64_t windowBytes = 0;
@@ -149,9 +140,8 @@ DWORD perform(const std::string& url, const RequestLimits& limits, Sink& sink, c
                 std::min<std::uint64_t>(limits.totalMs - (now - start), t.receiveMs));
             WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &left, sizeof left);
         }
-        if (limits.lowSpeedBytesPerSecond > 0 && now - windowStart >= limits.lowSpeedMs) {
-            if (windowBytes * 1000 < limits.lowSpeedBytesPerSecond * (now - windowStart))
-                return status;
+        if (limits.minBytesPerSecond > 0 && now - windowStart >= limits.minRateWindowMs) {
+            if (windowBytes * 1000 < limits.minBytesPerSecond * (now - windowStart)) return status;
             windowStart = now;
             windowBytes = 0;
         }
@@ -159,38 +149,16 @@ DWORD perform(const std::string& url, const RequestLimits& limits, Sink& sink, c
         if (!WinHttpQueryDataAvailable(request.h, &available)) return status;
         if (available == 0) break;
         DWORD read = 0;
-        if (!WinHttpReadData(request.h, chunk.data(), std::min<DWORD>(available, limits.readChunk),
-                             &read))
+        if (!WinHttpReadData(request.h, chunk.data(), std::min<DWORD>(available, readChunk), &read))
             return status;
         if (read == 0) break;
         total += read;
         windowBytes += read;
-        if (limits.bodyLimit > 0 && total > limits.bodyLimit) return status;
+        if (limits.bodyLimitBytes > 0 && total > limits.bodyLimitBytes) return status;
         if (!sink.take(chunk.data(), read)) return status;
     }
     bodyComplete = true;
     return status;
-}
-
-RequestLimits manifestLimits() {
-    RequestLimits limits;
-    limits.timeouts = {2000, 2000, 2000, 2000};
-    limits.totalMs = 8000;
-    limits.bodyLimit = 1u << 20;
-    limits.readChunk = 4096;
-    limits.bypassCaches = true;
-    return limits;
-}
-
-RequestLimits downloadLimits() {
-    RequestLimits limits;
-    limits.timeouts = {4000, 4000, 10000, 10000};
-    limits.totalMs = 120000;
-    limits.lowSpeedBytesPerSecond = 16 * 1024;
-    limits.lowSpeedMs = 10000;
-    limits.bodyLimit = 256u << 20;
-    limits.readChunk = 65536;
-    return limits;
 }
 
 } // namespace
@@ -217,13 +185,10 @@ bool httpGetFile(const std::string& url, const std::string& path) {
 
 int httpPost(const std::string& url, const std::string& body, const std::string& headers,
              const HttpTimeouts& timeouts) {
-    RequestLimits limits;
-    limits.timeouts = timeouts;
-    limits.totalMs = static_cast<std::uint64_t>(timeouts.resolveMs) + timeouts.connectMs +
-                     timeouts.sendMs + timeouts.receiveMs;
     Sink sink;
     bool complete = false;
-    const DWORD status = perform(url, limits, sink, L"POST", &body, headers, complete);
+    const DWORD status =
+        perform(url, postLimits(timeouts), sink, L"POST", &body, headers, complete);
     return static_cast<int>(status);
 }
 
