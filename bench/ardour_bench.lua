@@ -14,11 +14,13 @@ local SECONDS = tonumber(arg[2] or "20")
 local RATE = 48000
 -- The dummy backend's uniform noise peaks at -16 dBFS; +4 dB of trim brings it to -12 dBFS.
 local TRIM_DB = 4.0
--- 'TvGr' as the integer Ardour keys the factory presets with.
-local UNIQUE_ID = 1417037682
+
+local ardour = dofile(os.getenv("TAVREN_ARDOUR_HELPERS"))
+local check = ardour.check
+local say = ardour.reporter("bench: ")
 
 local CHAIN = {
-  {bus = "TavrenGrind", name = "TavrenGrind", type = ARDOUR.PluginType.LXVST},
+  {bus = "TavrenGrind", name = ardour.PLUGIN_NAME, type = ARDOUR.PluginType.LXVST},
   {bus = "Crusher", name = "http://calf.sourceforge.net/plugins/Crusher",
    type = ARDOUR.PluginType.LV2},
   {bus = "Pitch", name = "http://calf.sourceforge.net/plugins/Pitch", type = ARDOUR.PluginType.LV2},
@@ -28,20 +30,7 @@ local CHAIN = {
    type = ARDOUR.PluginType.LV2},
 }
 
-local function say(fmt, ...)
-  print("bench: " .. string.format(fmt, ...))
-end
-
-local function check(ok, fmt, ...)
-  if not ok then
-    error("FAILED: " .. string.format(fmt, ...), 0)
-  end
-end
-
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-check(backend ~= nil, "Ardour has no \"None (Dummy)\" audio backend")
-check(backend:set_device_name("Uniform White Noise") == 0,
-      "the dummy backend offers no uniform white noise")
+ardour.startEngine("Uniform White Noise")
 local session = create_session(SESSION_DIR, "bench", RATE)
 check(session ~= nil, "Ardour could not create a session in %s", SESSION_DIR)
 say("Ardour at %d Hz, %d frames per cycle", session:nominal_sample_rate(),
@@ -58,13 +47,9 @@ for _, entry in ipairs(CHAIN) do
   bus:input():audio(0):connect("system:capture_1")
   bus:input():audio(1):connect("system:capture_2")
   bus:trim_control():set_value(10 ^ (TRIM_DB / 20), PBD.GroupControlDisposition.NoGroup)
-  local proc = ARDOUR.LuaAPI.new_plugin(session, entry.name, entry.type, "")
-  check(not proc:isnil(), "Ardour does not know the plug-in %s", entry.name)
-  check(bus:add_processor_by_index(proc, 0, nil, true) == 0,
-        "Ardour could not insert %s on its bus", entry.name)
-  local plugin = proc:to_insert():plugin(0)
+  local proc, plugin = ardour.insertPlugin(session, bus, 0, entry.name, entry.type)
   if entry.type == ARDOUR.PluginType.LXVST then
-    local preset = plugin:preset_by_uri(string.format("VST:%d:%04d", UNIQUE_ID, 0))
+    local preset = ardour.vstPreset(plugin, 0)
     check(preset ~= nil and plugin:load_preset(preset), "factory program 0 did not load")
   end
   say("bus %-11s %s", entry.bus, plugin:name())

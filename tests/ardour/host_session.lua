@@ -37,46 +37,12 @@ local LEVEL_CHANGE_DB = 1.5
 -- The session's "WAV @ session-rate" export preset (16-bit PCM).
 local WAV_PRESET = "75969a1c-3133-4694-864b-a1fa50e43348"
 
-local EXPECTED_PROGRAMS = {
-  "Tavren Heavy Rock Dive", "Astral Alien Sub Dive", "1:47 Laser Bit Drop",
-  "Auto-Transient Dive", "Sub-Octave Crusher", "2-Bit Neuro Fold", "Octave Up Alien",
-  "Dark 8-Bit Reese", "Vintage 12-Bit Sampler", "Classic 12-Bit Crunch", "Alien Vowel Formant",
-  "Diode Fuzz Divider", "Rectifier Octave Rip", "Slow Tape-Stop Crush", "Sub-Safe Club Crush",
-  "Retro 4-Bit Console", "Broken Clock Jitter", "Sub-2 Monster Rumble", "Shimmer +12 Bit Cloud",
-  "Bandpass Radio Trash", "Lo-Fi Warm Tape Bits", "Metallic Ring Alias", "Extreme 1.5-Bit Gate",
-  "Init Clean", "12-Bit Vintage Warmth", "14-Bit Parallel Drum", "8-Bit Hyperpop Edge",
-  "Lo-Fi Jitter Tilt Warm", "Radio Grit Bandpass", "Sub-Safe High Alias",
-}
-
-local EXPECTED_NAMES = {
-  "Drive", "DrvMode", "Gate", "PreTone", "Bits", "Rate", "Jitter", "AAlias", "CrsMode",
-  "DiveAmt", "DiveTrg", "DiveSt", "DiveSpd", "DiveSyn", "DiveCrv", "DiveLnk", "Sub1Oct",
-  "Sub2Oct", "OctUp", "CutHz", "Reso", "FltMode", "SubKeep", "Mix", "Output", "Bypass",
-}
-
--- The plug-in's unique ID 'TvGr' as the integer Ardour keys its factory presets with.
-local UNIQUE_ID = 1417037682
-
-local function say(fmt, ...)
-  print("host: " .. string.format(fmt, ...))
-end
-
-local function check(ok, fmt, ...)
-  if not ok then
-    error("FAILED: " .. string.format(fmt, ...), 0)
-  end
-end
-
-local function startEngine()
-  -- The dummy backend needs no sound card, so the test runs on any build machine.
-  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-  check(backend ~= nil, "Ardour has no \"None (Dummy)\" audio backend")
-end
-
-local function parameterValue(proc, index)
-  local value, ok = ARDOUR.LuaAPI.get_processor_param(proc, index, true)
-  return value
-end
+local ardour = dofile(os.getenv("TAVREN_ARDOUR_HELPERS"))
+local check = ardour.check
+local say = ardour.reporter("host: ")
+local parameterValue = ardour.parameterValue
+local EXPECTED_PROGRAMS = ardour.FACTORY_PROGRAMS
+local EXPECTED_NAMES = ardour.parameterNames("Bypass")
 
 -- The RMS level in dB of a 16-bit PCM WAV file Ardour wrote, over its samples after the first
 -- LEVEL_SKIP_SAMPLES frames.
@@ -154,28 +120,22 @@ end
 -- a plug-in that declares interface version 2 or later.
 local function checkProgramNames(plugin)
   for i = 0, #EXPECTED_PROGRAMS - 1 do
-    local uri = string.format("VST:%d:%04d", UNIQUE_ID, i)
-    local preset = plugin:preset_by_uri(uri)
+    local preset, uri = ardour.vstPreset(plugin, i)
     check(preset ~= nil, "Ardour lists no factory preset %s", uri)
     check(preset.label == EXPECTED_PROGRAMS[i + 1], "preset %s is \"%s\", expected \"%s\"", uri,
           preset.label, EXPECTED_PROGRAMS[i + 1])
   end
-  check(plugin:preset_by_uri(string.format("VST:%d:%04d", UNIQUE_ID, #EXPECTED_PROGRAMS)) == nil,
+  check(ardour.vstPreset(plugin, #EXPECTED_PROGRAMS) == nil,
         "Ardour lists more than %d factory presets", #EXPECTED_PROGRAMS)
   say("%d factory programs listed by name, from \"%s\" to \"%s\"", #EXPECTED_PROGRAMS,
       EXPECTED_PROGRAMS[1], EXPECTED_PROGRAMS[#EXPECTED_PROGRAMS])
 end
 
 local function createSession(dir)
-  startEngine()
+  ardour.startEngine()
   local session = create_session(dir, "host", 48000)
   check(session ~= nil, "Ardour could not create a session in %s", dir)
-
-  local tracks = session:new_audio_track(2, 2, nil, 1, "Grind",
-                                         ARDOUR.PresentationInfo.max_order,
-                                         ARDOUR.TrackMode.Normal, true)
-  check(tracks:size() == 1, "Ardour could not create the track")
-  local track = tracks:front()
+  local track = ardour.newStereoTrack(session, "Grind")
 
   -- The audio the exports run through the plug-in: a steady sine, from the generator Ardour
   -- ships, before the plug-in on the track.
@@ -183,11 +143,8 @@ local function createSession(dir)
   check(not generator:isnil(), "Ardour has no SinGen generator")
   check(track:add_processor_by_index(generator, 0, nil, true) == 0,
         "Ardour could not insert the generator on the track")
-  local proc = ARDOUR.LuaAPI.new_plugin(session, "TavrenGrind", ARDOUR.PluginType.LXVST, "")
-  check(not proc:isnil(), "Ardour does not know a VST plug-in called TavrenGrind")
-  check(track:add_processor_by_index(proc, 1, nil, true) == 0,
-        "Ardour could not insert the plug-in on the track")
-  local plugin = proc:to_insert():plugin(0)
+  local proc, plugin =
+    ardour.insertPlugin(session, track, 1, ardour.PLUGIN_NAME, ARDOUR.PluginType.LXVST)
   say("plug-in \"%s\" inserted on track \"Grind\"", plugin:name())
 
   local count = plugin:parameter_count()
@@ -205,8 +162,7 @@ local function createSession(dir)
 
   -- Ardour lists the factory programs as presets "VST:<id>:<4-digit number>" and selects one
   -- through effSetProgram, which loads the program's values into the parameters.
-  local uri = string.format("VST:%d:%04d", UNIQUE_ID, PROGRAM)
-  local preset = plugin:preset_by_uri(uri)
+  local preset, uri = ardour.vstPreset(plugin, PROGRAM)
   check(preset ~= nil, "Ardour lists no factory preset %s", uri)
   check(plugin:load_preset(preset), "Ardour could not load the factory preset %s", uri)
   local programDrive = parameterValue(proc, 0)
@@ -224,8 +180,7 @@ local function createSession(dir)
   local before = exportLevel(session, "created")
   exportAfterChange(session, proc, "changed", FIRST_OUTPUT, before)
 
-  check(session:save_state("", false, false, false, false, false) == 0,
-        "Ardour could not save the session")
+  ardour.save(session)
   say("session saved in %s", session:path())
   close_session()
 end
@@ -243,15 +198,9 @@ local function chunkValues(chunk)
 end
 
 local function findPlugin(session)
-  local route = session:route_by_name("Grind")
-  check(not route:isnil(), "the reloaded session has no track \"Grind\"")
   -- The generator comes first on the track, the plug-in second.
-  local proc = route:nth_plugin(1)
-  check(not proc:isnil(), "the reloaded track has no plug-in after the generator")
-  -- A plug-in Ardour cannot load again comes back as a stub under the same name, without
-  -- parameters; the count tells the two apart.
-  local plugin = proc:to_insert():plugin(0)
-  check(plugin:name() == "TavrenGrind", "the reloaded plug-in is \"%s\"", plugin:name())
+  local proc, plugin = ardour.reloadedPlugin(session, "Grind", 1)
+  -- A stub has no parameters; the count tells it from the plug-in.
   check(plugin:parameter_count() == #EXPECTED_NAMES,
         "the reloaded plug-in has %d parameters", plugin:parameter_count())
   return proc
@@ -265,7 +214,7 @@ local function loadAndCheck(dir, chunk, level)
   check(math.abs(expected[1] - DRIVE) <= TOLERANCE, "the saved chunk holds Drive %.6f",
         expected[1])
 
-  startEngine()
+  ardour.startEngine()
   local session = load_session(dir, "host")
   check(session ~= nil, "Ardour could not load the session in %s", dir)
   local proc = findPlugin(session)
@@ -294,8 +243,7 @@ end
 
 local function reloadSession(dir, chunk, snapshot, level)
   local session = loadAndCheck(dir, chunk, level)
-  check(session:save_state(snapshot, false, false, false, false, false) == 0,
-        "Ardour could not save the snapshot %s", snapshot)
+  ardour.save(session, snapshot)
   say("snapshot \"%s\" saved", snapshot)
   close_session()
 end
@@ -303,8 +251,7 @@ end
 local function cycleSession(dir, chunk, level, output)
   local session, proc, exported = loadAndCheck(dir, chunk, level)
   exportAfterChange(session, proc, "cycled", output, exported)
-  check(session:save_state("", false, false, false, false, false) == 0,
-        "Ardour could not save the session")
+  ardour.save(session)
   say("session saved")
   close_session()
 end

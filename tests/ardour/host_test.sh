@@ -10,14 +10,15 @@
 # Exit status 0 when every check passed, 77 when Ardour is not installed, 1 otherwise.
 set -uo pipefail
 
-ARDOUR_LIB=/usr/lib/ardour7
-SCANNER=$ARDOUR_LIB/ardour-vst-scanner
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/../support/ardour.sh
+. "$here/../support/ardour.sh"
 # A normal call takes about two seconds; the margin is for a loaded machine.
 CALL_SECONDS=90
 # 'TvGr' as the decimal ID Ardour writes into its scan cache.
 UNIQUE_ID=1417037682
 
-if [ ! -d "$ARDOUR_LIB" ] || [ ! -x "$SCANNER" ] || ! command -v ardour7-lua >/dev/null; then
+if [ ! -d "$ARDOUR_LIB" ] || [ ! -x "$ARDOUR_SCANNER" ] || ! command -v ardour7-lua >/dev/null; then
   echo "Ardour is not installed; skipping the host test"
   exit 77
 fi
@@ -27,59 +28,23 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
   exit 1
 fi
 plugin=$(realpath "$1")
-here=$(dirname "$(realpath "$0")")
 lua_script=$here/host_session.lua
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavren-ardour.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Ardour keeps its configuration, its plug-in scan cache and its other per-user files below
-# these; pointing them into the temporary folder keeps the test away from the user's own Ardour.
-export HOME=$work/home
-export XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache
-export XDG_DATA_HOME=$work/data
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+ardour_prepare "$work"
 # The session finds the plug-in where it was built.
 LXVST_PATH=$(dirname "$plugin")
 export LXVST_PATH
-# A sanitizer build of the plug-in brings its runtime along when Ardour opens it. Preloading the
-# runtime instead makes Ardour hang in its start-up, so the late runtime is accepted as it is.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
-
-# Ardour 7.3's AVX-512 buffer-mixing routine writes past the end of its own export buffer for
-# some buffer alignments (mended in Ardour 8.5) and corrupts the heap whatever plug-in is loaded.
-# On a processor with AVX-512 the host is told the processor features it would detect, less that
-# one, so that this test sees only the plug-in's faults. The bits: flush-to-zero 1,
-# denormals-are-zero 2, SSE 4, SSE2 8, AVX 16, AVX-512F 32, FMA 64 (95 on an AVX-512 machine).
-if [ -z "${ARDOUR_FPU_FLAGS:-}" ] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
-  fpu_flags=15
-  grep -qw avx /proc/cpuinfo && fpu_flags=$((fpu_flags | 16))
-  grep -qw fma /proc/cpuinfo && fpu_flags=$((fpu_flags | 64))
-  export ARDOUR_FPU_FLAGS=$fpu_flags
-  echo "AVX-512 present: Ardour runs with ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS"
-fi
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
 
 # host_session STEP ARGS...: one bounded ardour7-lua call of host_session.lua, its output kept
-# in STEP.log. A sanitizer report inside the host counts as a failure even when the call itself
-# ends well.
+# in STEP.log.
 host_session() {
   local step=$1
-  local log=$work/$step.log
   shift
-  timeout "$CALL_SECONDS" ardour7-lua "$lua_script" "$@" >"$log" 2>&1
-  local status=$?
-  if [ $status -ne 0 ] || grep -qE 'AddressSanitizer|runtime error:' "$log"; then
-    cat "$log"
-    [ $status -eq 124 ] && fail "ardour7-lua did not finish the $step step within $CALL_SECONDS s"
-    fail "ardour7-lua ended the $step step with status $status"
-  fi
-  grep '^host: ' "$log" | sed 's/^host: /  /'
+  ardour_lua "$CALL_SECONDS" "$work/$step.log" "$lua_script" "$@"
+  grep '^host: ' "$work/$step.log" | sed 's/^host: /  /'
 }
 
 # last_level STEP: the level of the step's last export, as host_session.lua printed it.
@@ -96,23 +61,9 @@ saved_chunk() {
 started=$SECONDS
 echo "host $(ardour7-lua --version 2>/dev/null | head -n 1), plug-in $plugin"
 
-# 1. Ardour lists only plug-ins from its scan cache, so the scanner runs first. It exits 0 even
-#    when the plug-in fails to load; its own report and the cache file tell.
+# 1. The scan, and the cache entry it leaves.
 echo "scan:"
-# Ardour trusts a cache entry only when the plug-in file is older than it, in whole seconds, so a
-# plug-in built within the second of the scan would count as changed since and not be listed.
-built=$(stat -c %Y "$plugin")
-for _ in 1 2 3; do
-  [ "$(date +%s)" -gt "$built" ] && break
-  sleep 1
-done
-[ "$(date +%s)" -gt "$built" ] || fail "the plug-in's modification time lies in the future"
-timeout "$CALL_SECONDS" env LD_LIBRARY_PATH=$ARDOUR_LIB${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
-  "$SCANNER" -f "$plugin" >"$work/scan.log" 2>&1
-grep -q "Found Plugin: .* TavrenGrind" "$work/scan.log" || {
-  cat "$work/scan.log"
-  fail "the scanner did not find the plug-in"
-}
+ardour_scan "$CALL_SECONDS" "$plugin" "$work/scan.log"
 cache=$(grep -rlF "binary=\"$plugin\"" "$XDG_CACHE_HOME" 2>/dev/null | head -n 1)
 [ -n "$cache" ] || fail "the scanner wrote no cache entry for $plugin"
 for attribute in "id=\"$UNIQUE_ID\"" 'name="TavrenGrind"' 'creator="Tavren Audio LLC"' \

@@ -16,37 +16,12 @@ local PRESET_DRIVE = 85
 local DRIVE = 25
 local TOLERANCE = 1e-4
 
-local EXPECTED_NAMES = {
-  "Drive", "DrvMode", "Gate", "PreTone", "Bits", "Rate", "Jitter", "AAlias", "CrsMode",
-  "DiveAmt", "DiveTrg", "DiveSt", "DiveSpd", "DiveSyn", "DiveCrv", "DiveLnk", "Sub1Oct",
-  "Sub2Oct", "OctUp", "CutHz", "Reso", "FltMode", "SubKeep", "Mix", "Output", "Enabled",
-}
-
-local FACTORY_PROGRAMS = {
-  "Tavren Heavy Rock Dive", "Astral Alien Sub Dive", "1:47 Laser Bit Drop",
-  "Auto-Transient Dive", "Sub-Octave Crusher", "2-Bit Neuro Fold", "Octave Up Alien",
-  "Dark 8-Bit Reese", "Vintage 12-Bit Sampler", "Classic 12-Bit Crunch", "Alien Vowel Formant",
-  "Diode Fuzz Divider", "Rectifier Octave Rip", "Slow Tape-Stop Crush", "Sub-Safe Club Crush",
-  "Retro 4-Bit Console", "Broken Clock Jitter", "Sub-2 Monster Rumble", "Shimmer +12 Bit Cloud",
-  "Bandpass Radio Trash", "Lo-Fi Warm Tape Bits", "Metallic Ring Alias", "Extreme 1.5-Bit Gate",
-  "Init Clean", "12-Bit Vintage Warmth", "14-Bit Parallel Drum", "8-Bit Hyperpop Edge",
-  "Lo-Fi Jitter Tilt Warm", "Radio Grit Bandpass", "Sub-Safe High Alias",
-}
-
-local function say(fmt, ...)
-  print("host: " .. string.format(fmt, ...))
-end
-
-local function check(ok, fmt, ...)
-  if not ok then
-    error("FAILED: " .. string.format(fmt, ...), 0)
-  end
-end
-
-local function startEngine()
-  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-  check(backend ~= nil, "Ardour has no \"None (Dummy)\" audio backend")
-end
+local ardour = dofile(os.getenv("TAVREN_ARDOUR_HELPERS"))
+local check = ardour.check
+local say = ardour.reporter("host: ")
+local value = ardour.parameterValue
+local EXPECTED_NAMES = ardour.parameterNames("Enabled")
+local FACTORY_PROGRAMS = ardour.FACTORY_PROGRAMS
 
 -- The control inputs in port order, as Ardour's parameter numbers.
 local function controls(plugin)
@@ -59,25 +34,12 @@ local function controls(plugin)
   return list
 end
 
-local function value(proc, parameter)
-  local v, ok = ARDOUR.LuaAPI.get_processor_param(proc, parameter, true)
-  return v
-end
-
 local function createSession(dir)
-  startEngine()
+  ardour.startEngine()
   local session = create_session(dir, "host", 48000)
   check(session ~= nil, "Ardour could not create a session in %s", dir)
-  local tracks = session:new_audio_track(2, 2, nil, 1, "Grind",
-                                         ARDOUR.PresentationInfo.max_order,
-                                         ARDOUR.TrackMode.Normal, true)
-  check(tracks:size() == 1, "Ardour could not create the track")
-  local track = tracks:front()
-  local proc = ARDOUR.LuaAPI.new_plugin(session, URI, ARDOUR.PluginType.LV2, "")
-  check(not proc:isnil(), "Ardour does not know an LV2 plug-in %s", URI)
-  check(track:add_processor_by_index(proc, 0, nil, true) == 0,
-        "Ardour could not insert the plug-in on the track")
-  local plugin = proc:to_insert():plugin(0)
+  local track = ardour.newStereoTrack(session, "Grind")
+  local proc, plugin = ardour.insertPlugin(session, track, 0, URI, ARDOUR.PluginType.LV2)
   say("plug-in \"%s\" inserted on track \"Grind\"", plugin:name())
 
   local list = controls(plugin)
@@ -112,8 +74,7 @@ local function createSession(dir)
     values[n] = string.format("%.6f", value(proc, i))
   end
   say("values %s", table.concat(values, " "))
-  check(session:save_state("", false, false, false, false, false) == 0,
-        "Ardour could not save the session")
+  ardour.save(session)
   say("session saved")
   close_session()
 end
@@ -124,15 +85,10 @@ local function reloadSession(dir, expected)
     values[#values + 1] = tonumber(v)
   end
   check(#values == #EXPECTED_NAMES, "%d values given, expected %d", #values, #EXPECTED_NAMES)
-  startEngine()
+  ardour.startEngine()
   local session = load_session(dir, "host")
   check(session ~= nil, "Ardour could not load the session in %s", dir)
-  local route = session:route_by_name("Grind")
-  check(not route:isnil(), "the reloaded session has no track \"Grind\"")
-  local proc = route:nth_plugin(0)
-  check(not proc:isnil(), "the reloaded track has no plug-in")
-  local plugin = proc:to_insert():plugin(0)
-  check(plugin:name() == "TavrenGrind", "the reloaded plug-in is \"%s\"", plugin:name())
+  local proc, plugin = ardour.reloadedPlugin(session, "Grind", 0)
   local list = controls(plugin)
   check(#list == #EXPECTED_NAMES, "the reloaded plug-in has %d controls", #list)
   for n, i in ipairs(list) do

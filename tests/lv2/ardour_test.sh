@@ -14,41 +14,21 @@ if ! command -v ardour7-lua >/dev/null; then
 fi
 export LV2_PATH=$1
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/../support/ardour.sh
+. "$here/../support/ardour.sh"
 lua_script=$here/ardour_session.lua
 # A normal call takes a few seconds; the margin is for a loaded machine.
 CALL_SECONDS=90
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavren-ardour-lv2.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# Ardour's per-user files go into the temporary folder, away from the user's own Ardour.
-export HOME=$work/home
-export XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache
-export XDG_DATA_HOME=$work/data
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-# Ardour 7.3 stops at start-up on processors with AVX-512 unless its FPU flags leave them out.
-export ARDOUR_FPU_FLAGS=${ARDOUR_FPU_FLAGS:-95}
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+ardour_prepare "$work"
 
 # host_session MODE ARGS...: one bounded ardour7-lua call of ardour_session.lua, its output kept
-# in MODE.log. A sanitizer report inside the host counts as a failure even when the call itself
-# ends well.
+# in MODE.log.
 host_session() {
-  local step=$1
-  local log=$work/$step.log
-  timeout "$CALL_SECONDS" ardour7-lua "$lua_script" "$@" >"$log" 2>&1
-  local status=$?
-  if [ $status -ne 0 ] || grep -qE 'AddressSanitizer|runtime error:' "$log"; then
-    cat "$log"
-    [ $status -eq 124 ] && fail "ardour7-lua did not finish the $step step within $CALL_SECONDS s"
-    fail "ardour7-lua ended the $step step with status $status"
-  fi
-  grep '^host: ' "$log" | sed 's/^host: /  /'
+  ardour_lua "$CALL_SECONDS" "$work/$1.log" "$lua_script" "$@"
+  grep '^host: ' "$work/$1.log" | sed 's/^host: /  /'
 }
 
 session=$work/session
