@@ -1,6 +1,8 @@
 // DrawContext on a Cairo image surface: transforms, paths, brushes, pens and images.
 #include "platform/posix/gfx_cairo.h"
 
+#include "platform/gfx_arguments.h"
+
 #include <glib-object.h>
 
 #include <cmath>
@@ -10,21 +12,12 @@ namespace tavren::gfx {
 
 using namespace cairo_detail;
 
+using arguments::finite;
+using arguments::finiteArea;
+
 namespace {
 
 constexpr double kDegrees = std::numbers::pi / 180.0;
-
-bool finite(float v) {
-    return std::isfinite(v);
-}
-
-bool finite(PointF p) {
-    return finite(p.x) && finite(p.y);
-}
-
-bool finite(RectF r) {
-    return finite(r.x) && finite(r.y) && finite(r.width) && finite(r.height);
-}
 
 void setColour(cairo_t* cr, Argb c) {
     cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
@@ -236,7 +229,7 @@ void DrawContext::strokePath(const Path& path, const Pen& pen) {
 void DrawContext::fillEllipse(RectF box, const Brush& brush) {
     if (!valid()) return;
     cairo_t* cr = cairoOf(context_);
-    if (!finite(box) || box.width == 0 || box.height == 0 || !setSource(cr, brush)) {
+    if (!finiteArea(box) || !setSource(cr, brush)) {
         status = kInvalidArgument;
         return;
     }
@@ -247,8 +240,7 @@ void DrawContext::fillEllipse(RectF box, const Brush& brush) {
 void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
     if (!valid()) return;
     cairo_t* cr = cairoOf(context_);
-    if (!finite(box) || box.width == 0 || box.height == 0 || !finite(pen.width) || pen.width <= 0 ||
-        !setSource(cr, pen.brush)) {
+    if (!finiteArea(box) || !finite(pen.width) || pen.width <= 0 || !setSource(cr, pen.brush)) {
         status = kInvalidArgument;
         return;
     }
@@ -260,7 +252,7 @@ void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
 
 void DrawContext::drawImage(const Layer& image, RectF dest, Filter filter) {
     if (!valid()) return;
-    if (image.empty() || !finite(dest) || dest.width == 0 || dest.height == 0) {
+    if (image.empty() || !finiteArea(dest)) {
         status = kInvalidArgument;
         return;
     }

@@ -2,6 +2,8 @@
 // (the editor asks for "Segoe UI") comes back as the system's sans-serif.
 #include "platform/posix/gfx_cairo.h"
 
+#include "platform/gfx_arguments.h"
+
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -222,8 +224,7 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
         status = kFontMissing;
         return;
     }
-    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
-        !std::isfinite(r.height)) {
+    if (!arguments::finite(r)) {
         status = kInvalidArgument;
         return;
     }

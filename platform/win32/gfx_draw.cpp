@@ -1,6 +1,8 @@
 // DrawContext on a layer's GDI+ bitmap: transforms, paths, brushes, pens and images.
 #include "platform/win32/gfx_gdiplus.h"
 
+#include "platform/gfx_arguments.h"
+
 #include <cmath>
 
 namespace tavren::gfx {
@@ -8,19 +10,10 @@ namespace tavren::gfx {
 using namespace gdiplus_detail;
 using namespace Gdiplus::DllExports;
 
+using arguments::finite;
+using arguments::finiteArea;
+
 namespace {
-
-bool finite(float v) {
-    return std::isfinite(v);
-}
-
-bool finite(PointF p) {
-    return finite(p.x) && finite(p.y);
-}
-
-bool finite(RectF r) {
-    return finite(r.x) && finite(r.y) && finite(r.width) && finite(r.height);
-}
 
 struct PathDeleter {
     void operator()(Gdiplus::GpPath* p) const { GdipDeletePath(p); }
@@ -246,7 +239,7 @@ void DrawContext::strokePath(const Path& path, const Pen& pen) {
 
 void DrawContext::fillEllipse(RectF box, const Brush& brush) {
     if (!valid()) return;
-    if (!finite(box) || box.width == 0 || box.height == 0) {
+    if (!finiteArea(box)) {
         status = kInvalidArgument;
         return;
     }
@@ -258,7 +251,7 @@ void DrawContext::fillEllipse(RectF box, const Brush& brush) {
 
 void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
     if (!valid()) return;
-    if (!finite(box) || box.width == 0 || box.height == 0) {
+    if (!finiteArea(box)) {
         status = kInvalidArgument;
         return;
     }
@@ -270,7 +263,7 @@ void DrawContext::strokeEllipse(RectF box, const Pen& pen) {
 
 void DrawContext::drawImage(const Layer& image, RectF dest, Filter filter) {
     if (!valid()) return;
-    if (image.empty() || !finite(dest) || dest.width == 0 || dest.height == 0) {
+    if (image.empty() || !finiteArea(dest)) {
         status = kInvalidArgument;
         return;
     }

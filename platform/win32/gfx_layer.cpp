@@ -2,8 +2,6 @@
 // (PixelFormat32bppPARGB: premultiplied, native-endian 0xAARRGGBB, as a DIB holds it).
 #include "platform/win32/gfx_gdiplus.h"
 
-#include <algorithm>
-#include <cstring>
 #include <mutex>
 
 namespace tavren::gfx {
@@ -72,14 +70,6 @@ void Layer::release() {
     height_ = 0;
 }
 
-std::uint32_t Layer::pixel(int x, int y) const {
-    if (empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    std::uint32_t value;
-    std::memcpy(&value, surfaceOf(*this)->bits + (static_cast<std::ptrdiff_t>(y) * width_ + x) * 4,
-                sizeof value);
-    return value;
-}
-
 const std::uint8_t* Layer::data() const {
     return empty() ? nullptr : surfaceOf(*this)->bits;
 }
@@ -94,36 +84,5 @@ int Layer::stride() const {
 
 // GDI+ and GDI both work on the memory itself; there is no copy to bring up to date.
 void Layer::markDirty() {}
-
-void Layer::clear(Argb colour) {
-    if (empty()) return;
-    const std::uint32_t a = colour >> 24;
-    const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    const std::uint32_t value = (a << 24) | (premultiply((colour >> 16) & 0xFF) << 16) |
-                                (premultiply((colour >> 8) & 0xFF) << 8) |
-                                premultiply(colour & 0xFF);
-    std::uint8_t* bytes = data();
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(width_) * height_; ++i)
-        std::memcpy(bytes + i * 4, &value, sizeof value);
-}
-
-void Layer::copyFrom(const Layer& source) {
-    copyFrom(source, RectI{0, 0, width_, height_});
-}
-
-void Layer::copyFrom(const Layer& source, RectI area) {
-    if (empty() || source.empty() || &source == this) return;
-    const int left = std::max(area.left, 0);
-    const int top = std::max(area.top, 0);
-    const int right = std::min({area.right, width_, source.width_});
-    const int bottom = std::min({area.bottom, height_, source.height_});
-    if (right <= left || bottom <= top) return;
-    const std::uint8_t* from = source.data();
-    std::uint8_t* to = data();
-    const auto bytes = static_cast<std::size_t>(right - left) * 4;
-    for (int y = top; y < bottom; ++y)
-        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * stride() + left * 4,
-                    from + static_cast<std::ptrdiff_t>(y) * source.stride() + left * 4, bytes);
-}
 
 } // namespace tavren::gfx

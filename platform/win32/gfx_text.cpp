@@ -2,6 +2,8 @@
 // some systems do not have) becomes the system's generic sans-serif.
 #include "platform/win32/gfx_gdiplus.h"
 
+#include "platform/gfx_arguments.h"
+
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -158,8 +160,7 @@ void DrawContext::drawText(std::string_view text, const Font& font, const Brush&
         status = kFontMissing;
         return;
     }
-    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
-        !std::isfinite(r.height)) {
+    if (!arguments::finite(r)) {
         status = kInvalidArgument;
         return;
     }
