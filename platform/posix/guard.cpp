@@ -354,16 +354,8 @@ bool runGuarded(const char* component, GuardBody body, void* context, FaultRepor
     GuardFrame frame;
     frame.component = component;
     frame.report = report;
-    if (state == nullptr) {
-        // Without a thread state only language exceptions can be caught.
-        try {
-            body(context);
-            return true;
-        } catch (...) {
-            reportCppException(frame);
-            return false;
-        }
-    }
+    // Without a thread state only language exceptions can be caught.
+    if (state == nullptr) return enterBody(frame, body, context);
     frame.previous = state->innermost;
     stack_t hostAltStack{};
     const bool lent = frame.previous == nullptr && lendAltStack(*state, hostAltStack);
