@@ -209,19 +209,30 @@ void focus(Window* w) {
     XFlush(w->display);
 }
 
-void focusTopLevel(Window* w) {
-    if (!alive(w)) return;
-    ::Window top = w->id;
+x11_detail::Ancestry x11_detail::ancestryOf(Window* w) {
+    Ancestry found;
+    found.topLevel = w->id;
     for (;;) {
         ::Window root = 0;
         ::Window parent = 0;
         ::Window* children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(w->display, top, &root, &parent, &children, &count) == 0) break;
+        if (XQueryTree(w->display, found.topLevel, &root, &parent, &children, &count) == 0)
+            return found;
         if (children != nullptr) XFree(children);
-        if (parent == 0 || parent == root) break;
-        top = parent;
+        found.root = root;
+        if (found.topLevel == w->id) found.parent = parent;
+        if (parent == 0 || parent == root) {
+            found.complete = true;
+            return found;
+        }
+        found.topLevel = parent;
     }
+}
+
+void focusTopLevel(Window* w) {
+    if (!alive(w)) return;
+    const ::Window top = x11_detail::ancestryOf(w).topLevel;
     // Refused (BadMatch) while that window is not viewable; the error handler takes that.
     XSetInputFocus(w->display, top, RevertToParent, CurrentTime);
     XFlush(w->display);
@@ -230,20 +241,10 @@ void focusTopLevel(Window* w) {
 void hideHostWindow(Window* w, int margin) {
     if (!alive(w)) return;
     Display* display = w->display;
-    // Climb to the root's child: the top-level window the host's plug-in frame belongs to.
-    ::Window top = w->id;
-    ::Window directParent = 0;
-    ::Window root = 0;
-    for (;;) {
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, top, &root, &parent, &children, &count) == 0) break;
-        if (children != nullptr) XFree(children);
-        if (top == w->id) directParent = parent;
-        if (parent == 0 || parent == root) break;
-        top = parent;
-    }
+    const x11_detail::Ancestry ancestry = x11_detail::ancestryOf(w);
+    const ::Window top = ancestry.topLevel;
+    const ::Window directParent = ancestry.parent;
+    const ::Window root = ancestry.root;
     if (top != w->id) {
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, top, &attributes) != 0) {

@@ -126,17 +126,8 @@ void draw(Dialog& d) {
 
 // The top-level window the host's frame belongs to: the dialog stays above it.
 ::Window hostTopLevel(Window* w) {
-    ::Window top = w->id;
-    for (;;) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(w->display, top, &root, &parent, &children, &count) == 0) return 0;
-        if (children != nullptr) XFree(children);
-        if (parent == 0 || parent == root) return top == w->id ? 0 : top;
-        top = parent;
-    }
+    const Ancestry ancestry = ancestryOf(w);
+    return ancestry.complete && ancestry.topLevel != w->id ? ancestry.topLevel : 0;
 }
 
 void setAtoms(Display* display, ::Window id, const char* property, const char* value) {

@@ -97,6 +97,16 @@ void closeDialog(Window* w);
 // Frees what destroy() left of a window destroyed from inside its own pump.
 void releaseWindow(Window* w);
 void applyShape(Window* w);
+// The climb from the window to the root's child: the top-level window the host's plug-in frame
+// belongs to (the window itself when it has no parent but the root). A climb that the server
+// broke off (complete false) ends at the last window it reached.
+struct Ancestry {
+    ::Window topLevel = 0;
+    ::Window parent = 0; // the window's own parent
+    ::Window root = 0;
+    bool complete = false;
+};
+Ancestry ancestryOf(Window* w);
 // x11_copy.cpp
 // Copies the area of the layer to the same place in a window of the 24-bit visual.
 void putLayer(Display* display, ::Window id, GC gc, Visual* visual, const gfx::Layer& layer,
