@@ -73,31 +73,10 @@ public:
         return *this;
     }
     FixedText& addDecimal(std::uint64_t value, int minDigits = 1) {
-        char digits[20];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        for (int pad = count; pad < minDigits; ++pad)
-            addChar('0');
-        while (count > 0)
-            addChar(digits[--count]);
-        return *this;
+        return addDigits(value, 10, minDigits);
     }
     FixedText& addHex(std::uint64_t value, int minDigits = 1) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        char digits[16];
-        int count = 0;
-        do {
-            digits[count++] = kDigits[value & 0xF];
-            value >>= 4;
-        } while (value != 0);
-        for (int pad = count; pad < minDigits; ++pad)
-            addChar('0');
-        while (count > 0)
-            addChar(digits[--count]);
-        return *this;
+        return addDigits(value, 16, minDigits);
     }
     FixedText& addPathPart(const char* name) {
         if (length_ > 0 && buffer_[length_ - 1] != '/' && buffer_[length_ - 1] != '\\')
@@ -106,6 +85,22 @@ public:
     }
 
 private:
+    // value in base (up to 16, upper-case digits), padded with leading zeros to minDigits.
+    FixedText& addDigits(std::uint64_t value, unsigned base, int minDigits) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char digits[64];
+        int count = 0;
+        do {
+            digits[count++] = kDigits[value % base];
+            value /= base;
+        } while (value != 0);
+        for (int pad = count; pad < minDigits; ++pad)
+            addChar('0');
+        while (count > 0)
+            addChar(digits[--count]);
+        return *this;
+    }
+
     char* buffer_;
     std::size_t capacity_;
     std::size_t length_ = 0;
