@@ -2,12 +2,11 @@
 // every POST (path, the two headers, the user agent and the body, tab-separated, one line each)
 // and gives the record back at GET /log. Writes its port to the file named by its second
 // argument and serves until it is terminated, or ten minutes at most.
+#include "tests/support/server_process.h"
+
 #include <httplib.h>
 
-#include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,11 +16,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: relay_log_server UNUSED PORT_FILE\n");
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    tavren::test::ServerProcess process;
 
     std::mutex mutex;
     std::string log;
@@ -40,15 +35,8 @@ int main(int argc, char** argv) {
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) return 1;
     std::thread serving([&] { server.listen_after_bind(); });
-    {
-        std::ofstream ports(std::string(argv[2]) + ".part");
-        ports << port << '\n';
-    }
-    std::rename((std::string(argv[2]) + ".part").c_str(), argv[2]);
-
-    const timespec limit{600, 0};
-    siginfo_t info{};
-    sigtimedwait(&stop, &info, &limit);
+    tavren::test::ServerProcess::publish(argv[2], std::to_string(port));
+    process.waitForStop();
     server.stop();
     serving.join();
     return 0;

@@ -4,6 +4,7 @@
 #include "platform/library.h"
 #include "tests/shield/log_entries.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_hooks_library.h"
 #include "tools/host/hosted_plugin.h"
 
 #include <gtest/gtest.h>
@@ -61,22 +62,15 @@ struct Hooks {
     void (*storeSession)(vst::AEffect*) = nullptr;
 };
 
-template <class F>
-void bind(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(tavren::platform::findSymbol(library, name));
-    if (function == nullptr) throw std::runtime_error(std::string("no ") + name);
-}
-
 const Hooks& hooks() {
     static const Hooks loaded = [] {
         Hooks h;
-        void* library = tavren::platform::openLibrary(TAVREN_HOOKS_PLUGIN);
-        if (library == nullptr) throw std::runtime_error(tavren::platform::libraryError());
-        bind(library, "tavrenTestArmFault", h.arm);
-        bind(library, "tavrenTestResetEngine", h.resetEngine);
-        bind(library, "tavrenTestShieldBypass", h.shieldBypass);
-        bind(library, "tavrenTestSessionAvailable", h.sessionAvailable);
-        bind(library, "tavrenTestStoreSession", h.storeSession);
+        void* library = tavren::test::openHooksLibrary(TAVREN_HOOKS_PLUGIN);
+        tavren::test::bindHook(library, "tavrenTestArmFault", h.arm);
+        tavren::test::bindHook(library, "tavrenTestResetEngine", h.resetEngine);
+        tavren::test::bindHook(library, "tavrenTestShieldBypass", h.shieldBypass);
+        tavren::test::bindHook(library, "tavrenTestSessionAvailable", h.sessionAvailable);
+        tavren::test::bindHook(library, "tavrenTestStoreSession", h.storeSession);
         return h;
     }();
     return loaded;

@@ -6,6 +6,7 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_hooks_library.h"
 #include "tools/host/hosted_plugin.h"
 
 #if !defined(_WIN32)
@@ -64,28 +65,21 @@ struct Hooks {
     int (*post)(const char*, const char*, const char*, int) = nullptr;
 };
 
-template <class F>
-void bind(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(tavren::platform::findSymbol(library, name));
-    if (function == nullptr) throw std::runtime_error(std::string("no ") + name);
-}
-
 const Hooks& hooks() {
     static const Hooks loaded = [] {
         Hooks h;
-        void* library = tavren::platform::openLibrary(TAVREN_HOOKS_PLUGIN);
-        if (library == nullptr) throw std::runtime_error(tavren::platform::libraryError());
-        bind(library, "tavrenTestSetUpdateOrigin", h.setOrigin);
-        bind(library, "tavrenTestTrustAuthority", h.trust);
-        bind(library, "tavrenTestCheckForUpdate", h.check);
-        bind(library, "tavrenTestUpdateState", h.state);
-        bind(library, "tavrenTestUpdateText", h.text);
-        bind(library, "tavrenTestUpdateNumber", h.number);
-        bind(library, "tavrenTestReleaseUrl", h.releaseUrl);
-        bind(library, "tavrenTestFallbackInstalledPath", h.fallbackPath);
-        bind(library, "tavrenTestHttpGetText", h.getText);
-        bind(library, "tavrenTestHttpGetFile", h.getFile);
-        bind(library, "tavrenTestHttpPost", h.post);
+        void* library = tavren::test::openHooksLibrary(TAVREN_HOOKS_PLUGIN);
+        tavren::test::bindHook(library, "tavrenTestSetUpdateOrigin", h.setOrigin);
+        tavren::test::bindHook(library, "tavrenTestTrustAuthority", h.trust);
+        tavren::test::bindHook(library, "tavrenTestCheckForUpdate", h.check);
+        tavren::test::bindHook(library, "tavrenTestUpdateState", h.state);
+        tavren::test::bindHook(library, "tavrenTestUpdateText", h.text);
+        tavren::test::bindHook(library, "tavrenTestUpdateNumber", h.number);
+        tavren::test::bindHook(library, "tavrenTestReleaseUrl", h.releaseUrl);
+        tavren::test::bindHook(library, "tavrenTestFallbackInstalledPath", h.fallbackPath);
+        tavren::test::bindHook(library, "tavrenTestHttpGetText", h.getText);
+        tavren::test::bindHook(library, "tavrenTestHttpGetFile", h.getFile);
+        tavren::test::bindHook(library, "tavrenTestHttpPost", h.post);
         return h;
     }();
     return loaded;
