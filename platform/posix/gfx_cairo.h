@@ -2,14 +2,16 @@
 #pragma once
 
 #include "platform/gfx.h"
+#include "platform/gfx_arguments.h"
 
 #include <cairo.h>
 
 namespace tavren::gfx::cairo_detail {
 
-// Failure codes recorded in DrawContext::status (Cairo's own status values above these).
-constexpr int kInvalidArgument = 2;
-constexpr int kFontMissing = 3;
+// Failure codes recorded in DrawContext::status: these for what is refused before any call,
+// Cairo's own status values where a call failed.
+using arguments::kFontMissing;
+using arguments::kInvalidArgument;
 
 inline cairo_t* cairoOf(void* handle) {
     return static_cast<cairo_t*>(handle);

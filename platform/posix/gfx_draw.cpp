@@ -1,8 +1,6 @@
 // DrawContext on a Cairo image surface: transforms, paths, brushes, pens and images.
 #include "platform/posix/gfx_cairo.h"
 
-#include "platform/gfx_arguments.h"
-
 #include <glib-object.h>
 
 #include <cmath>

@@ -2,8 +2,6 @@
 // (the editor asks for "Segoe UI") comes back as the system's sans-serif.
 #include "platform/posix/gfx_cairo.h"
 
-#include "platform/gfx_arguments.h"
-
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -220,12 +218,8 @@ SizeF logicalSize(PangoLayout* layout) {
 void DrawContext::drawText(std::string_view text, const Font& font, const Brush& brush, RectF r,
                            const TextFormat& format) {
     if (!valid() || text.empty()) return;
-    if (!font.valid) {
-        status = kFontMissing;
-        return;
-    }
-    if (!arguments::finite(r)) {
-        status = kInvalidArgument;
+    if (const int refused = arguments::textRefusal(font, r)) {
+        status = refused;
         return;
     }
     cairo_t* cr = cairoOf(context_);

@@ -1,8 +1,6 @@
 // DrawContext on a layer's GDI+ bitmap: transforms, paths, brushes, pens and images.
 #include "platform/win32/gfx_gdiplus.h"
 
-#include "platform/gfx_arguments.h"
-
 #include <cmath>
 
 namespace tavren::gfx {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gfx.h"
+#include "platform/gfx_arguments.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -20,8 +21,8 @@ namespace tavren::gfx::gdiplus_detail {
 
 // Failure codes recorded in DrawContext::status: GDI+'s own Status values (1 to 21) where a
 // call failed, these two for what is refused before any call.
-constexpr int kInvalidArgument = 2; // Gdiplus::InvalidParameter
-constexpr int kFontMissing = 3;     // Gdiplus::OutOfMemory, what a font that cannot be made gives
+using arguments::kFontMissing;
+using arguments::kInvalidArgument;
 
 // Starts GDI+ for the process on first use; it stays started until the process ends, since
 // shutting it down from a library that may be unloaded at any time is not safe. False when GDI+

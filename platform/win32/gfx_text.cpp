@@ -2,8 +2,6 @@
 // some systems do not have) becomes the system's generic sans-serif.
 #include "platform/win32/gfx_gdiplus.h"
 
-#include "platform/gfx_arguments.h"
-
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -156,12 +154,8 @@ Font loadFont(std::string_view family, float pixelSize, bool bold) {
 void DrawContext::drawText(std::string_view text, const Font& font, const Brush& brush, RectF r,
                            const TextFormat& format) {
     if (!valid() || text.empty()) return;
-    if (!font.valid) {
-        status = kFontMissing;
-        return;
-    }
-    if (!arguments::finite(r)) {
-        status = kInvalidArgument;
+    if (const int refused = arguments::textRefusal(font, r)) {
+        status = refused;
         return;
     }
     Gdiplus::GpGraphics* g = contextOf(context_)->graphics;
