@@ -1,7 +1,7 @@
 // Faults outside every guard are none of the plug-in's business: they reach whatever handler
 // the host had installed before it loaded the plug-in, or the default action. Each case runs in
 // a fresh child process, since it ends that process.
-#include "tools/host/hosted_plugin.h"
+#include "tests/shield/plugin_in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -53,21 +53,6 @@ void restoreDefault(int signal) {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
-}
-
-// Loads the plug-in and runs every guard once on this thread, so its handlers are installed
-// and this thread has been inside (and left) a guard.
-void loadAndUsePlugin() {
-    static tavren::host::HostedPlugin* plugin = nullptr;
-    plugin = new tavren::host::HostedPlugin(tavren::host::defaultPluginPath());
-    if (!plugin->loaded()) _exit(2);
-    float left[64] = {};
-    float right[64] = {};
-    float* channels[2] = {left, right};
-    plugin->process(channels, channels, 64);
-    plugin->setParameter(0, 0.5f);
-    plugin->getParameter(0);
-    plugin->dispatch(vst::effGetProgram);
 }
 
 class ForwardingTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 // the host had installed before it loaded the plug-in, or the system's default action. Each
 // case runs in a fresh child process, since it ends that process. The Windows side of
 // forwarding_test.cpp, case for case.
-#include "tools/host/hosted_plugin.h"
+#include "tests/shield/plugin_in_use.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +40,6 @@ LONG WINAPI hostVectoredHandler(EXCEPTION_POINTERS* info) {
     if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
         _exit(kHostVectoredExit);
     return EXCEPTION_CONTINUE_SEARCH;
-}
-
-// Loads the plug-in and runs every guard once on this thread, so its handler is installed and
-// this thread has been inside (and left) a guard.
-void loadAndUsePlugin() {
-    static tavren::host::HostedPlugin* plugin = nullptr;
-    plugin = new tavren::host::HostedPlugin(tavren::host::defaultPluginPath());
-    if (!plugin->loaded()) _exit(2);
-    float left[64] = {};
-    float right[64] = {};
-    float* channels[2] = {left, right};
-    plugin->process(channels, channels, 64);
-    plugin->setParameter(0, 0.5f);
-    plugin->getParameter(0);
-    plugin->dispatch(vst::effGetProgram);
 }
 
 class ForwardingTest : public ::testing::Test {
