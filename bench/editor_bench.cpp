@@ -35,7 +35,7 @@ void fillFeed(AnalysisFeed& feed, float phase = 0.0f) {
 }
 
 void paintFrameCached(benchmark::State& run, float uiScale) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     fillFeed(instance->engine().analysis);
     EditorState state;
     state.hoverKnob = 1;
@@ -103,7 +103,7 @@ void fillNoiseScope(AnalysisFeed& feed, unsigned seed) {
 // (scope, read-outs, dive pad, plunge display, meters) and nothing else, so only their cells are
 // drawn.
 void BM_AnalysisFrame(benchmark::State& run) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
@@ -124,7 +124,7 @@ BENCHMARK(BM_AnalysisFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A frame in which nothing changed: the views' inputs are compared, nothing is drawn.
 void BM_UnchangedFrame(benchmark::State& run) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
@@ -139,7 +139,7 @@ BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMicrosecond);
 // One view drawn over the background in its cell.
 void BM_View(benchmark::State& run) {
     const auto view = static_cast<int>(run.range(0));
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;

@@ -1,8 +1,8 @@
 // What the editor, the feedback snapshot and the update badge may ask of the plug-in instance
 // they belong to, and all they may ask. One implementation per build, as with the platform
-// services: the VST 2.4 build implements it over its instance (plugin/editor_host_vst.cpp); a
-// build for another plug-in format implements the same declaration over its own instance, and
-// the editor stays as it is.
+// services: the plug-in libraries implement it over their format-neutral instance, whichever
+// shell made it (plugin/editor_host_instance.cpp); a library that reaches the plug-in another
+// way implements the same declaration over what it has, and the editor stays as it is.
 #pragma once
 
 #include "dsp/analysis_feed.h"

@@ -239,8 +239,8 @@ bool EditorWindow::onKeyDown(int virtualKey) {
     return applyEntryResult(state.valueEntry.keyWindows(virtualKey, platform::tickMilliseconds()));
 }
 
-bool EditorWindow::keyFromHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs) {
-    return applyEntryResult(state.valueEntry.keyHost(ch, virtualKey, nowMs));
+bool EditorWindow::keyFromHost(int character, std::uint64_t nowMs) {
+    return applyEntryResult(state.valueEntry.keyChar(character, nowMs));
 }
 
 bool EditorWindow::applyEntryResult(EntryResult result) {

@@ -68,9 +68,9 @@ public:
 
     EditorState state;
 
-    // [ui-thread] A key the host passed on (its character and VST virtual key) for the value
-    // entry; true when the entry took it.
-    bool keyFromHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs);
+    // [ui-thread] A key the host passed on for the value entry, as the character it stands for
+    // (its shell knows the host's key codes); true when the entry took it.
+    bool keyFromHost(int character, std::uint64_t nowMs);
 
     // The program list below the program name button; the program chosen there is loaded when
     // its answer arrives.

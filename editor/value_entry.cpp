@@ -1,7 +1,5 @@
 #include "editor/value_entry.h"
 
-#include "vst/aeffect.h"
-
 #include <charconv>
 #include <cmath>
 
@@ -92,32 +90,6 @@ std::optional<float> ValueEntry::value() const {
     const auto result = std::from_chars(first, last, parsed);
     if (result.ec != std::errc() || result.ptr == first || !std::isfinite(parsed)) return {};
     return parsed;
-}
-
-EntryResult ValueEntry::keyHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs) {
-    if (!armed()) return entryIgnored;
-    switch (virtualKey) {
-    case vst::VKEY_BACK:
-        return keyChar(kBackspace, nowMs);
-    case vst::VKEY_RETURN:
-    case vst::VKEY_ENTER:
-        return keyChar(kCarriageReturn, nowMs);
-    case vst::VKEY_ESCAPE:
-        return keyChar(kEscape, nowMs);
-    case vst::VKEY_ADD:
-        return keyChar('+', nowMs);
-    case vst::VKEY_SUBTRACT:
-        return keyChar('-', nowMs);
-    case vst::VKEY_SEPARATOR:
-    case vst::VKEY_DECIMAL:
-        return keyChar('.', nowMs);
-    default:
-        break;
-    }
-    if (virtualKey >= vst::VKEY_NUMPAD0 && virtualKey <= vst::VKEY_NUMPAD9)
-        return keyChar('0' + static_cast<int>(virtualKey - vst::VKEY_NUMPAD0), nowMs);
-    if (ch >= 1 && ch <= 127) return keyChar(ch, nowMs);
-    return entryIgnored;
 }
 
 EntryResult ValueEntry::keyWindows(int virtualKey, std::uint64_t nowMs) {

@@ -30,10 +30,9 @@ struct ValueEntry {
     // Empties the text and forgets the key time, leaving the entry armed.
     void clearText();
 
-    // The character rules; nowMs is the millisecond tick of the key.
+    // The character rules; nowMs is the millisecond tick of the key. Backspace (8), line feed
+    // (10), carriage return (13) and escape (27) are the editing keys.
     EntryResult keyChar(int ch, std::uint64_t nowMs);
-    // A key from the host's effEditKeyDown: its character and VST virtual key.
-    EntryResult keyHost(int ch, std::intptr_t virtualKey, std::uint64_t nowMs);
     // A Windows virtual-key code from the editor window's own key-down message.
     EntryResult keyWindows(int virtualKey, std::uint64_t nowMs);
     // Clears a text that has seen no key for more than 8 s.

@@ -114,8 +114,11 @@ void decodeNames(const char* text, std::size_t size, PluginInstance& instance) {
 
 } // namespace
 
+// LV2 offers the plug-in no way to say more: automation and the editor's size are the UI's
+// business, through the ports and the UI's own features.
 Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
-    : tempoBpm_(product::kDefaultTempoBpm) {
+    : instance_(HostLink{.context = this, .tempoBpm = &Lv2Plugin::tempoFromEvents}),
+      tempoBpm_(product::kDefaultTempoBpm) {
     instance_.setSampleRate(static_cast<float>(sampleRate));
     for (const ProgramRecord& program : buildFactoryPrograms())
         factoryNames_.push_back(program.name);
@@ -137,10 +140,8 @@ Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
     mapped_ = true;
 }
 
-Lv2Plugin::~Lv2Plugin() {
-    // The instance's VST 2.4 record outlives it, as it does for that shell; nothing may reach the
-    // instance through it any more.
-    instance_.record()->object = nullptr;
+double Lv2Plugin::tempoFromEvents(void* self) {
+    return static_cast<Lv2Plugin*>(self)->tempoBpm_;
 }
 
 void Lv2Plugin::connectPort(std::uint32_t port, void* data) {
@@ -223,7 +224,7 @@ void Lv2Plugin::run(std::uint32_t frames) {
         } else {
             float* inputs[2] = {const_cast<float*>(audioIn_[0]) + done,
                                 const_cast<float*>(audioIn_[1]) + done};
-            instance_.processBlock(inputs, outputs, static_cast<std::int32_t>(count), tempoBpm_);
+            instance_.process(inputs, outputs, static_cast<std::int32_t>(count));
         }
         done += count;
     }

@@ -36,7 +36,6 @@ class Lv2Plugin {
 public:
     // map may be null: then the event port and the state are not used.
     Lv2Plugin(double sampleRate, const LV2_URID_Map* map);
-    ~Lv2Plugin();
     Lv2Plugin(const Lv2Plugin&) = delete;
     Lv2Plugin& operator=(const Lv2Plugin&) = delete;
 
@@ -56,8 +55,10 @@ public:
 private:
     void readControls();
     void readEvents();
+    // [audio-thread] The instance's host link: the tempo the event port brought last.
+    static double tempoFromEvents(void* self);
 
-    PluginInstance instance_{nullptr};
+    PluginInstance instance_;
     std::array<const float*, kParamCount> controls_{};
     // The port values last converted, so that an unchanged port costs a comparison per block.
     std::array<std::uint32_t, kParamCount> convertedBits_{};

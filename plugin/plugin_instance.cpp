@@ -1,8 +1,6 @@
 #include "plugin/plugin_instance.h"
 
 #include "dsp/denormal_scope.h"
-#include "plugin/effect_record.h"
-#include "plugin/host_requests.h"
 #include "plugin/parameter_table.h"
 #include "plugin/pass_through.h"
 #include "plugin/state_chunk.h"
@@ -22,12 +20,10 @@ constexpr float kDiveAtRest = 0.0001f;
 
 } // namespace
 
-PluginInstance::PluginInstance(vst::HostCallback host) : hostCallback(host) {
+PluginInstance::PluginInstance(const HostLink& host) : host_(host) {
     // The members above are built in the order the constructor needs; what follows is the
     // rest of construction, one step after the other.
-    effect = newEffectRecord(this);
     programs = buildFactoryPrograms();
-    effect->numPrograms = programCount();
     setProgram(0);
     // No audio thread runs yet: the engine takes its first rate directly.
     engine_.setSampleRate(static_cast<double>(requestedRate_.load(std::memory_order_relaxed)));
@@ -51,11 +47,20 @@ float PluginInstance::getParameter(std::int32_t index) const {
     return loadParam(params, index);
 }
 
+void PluginInstance::beginEdit(int index) {
+    if (host_.beginEdit != nullptr) host_.beginEdit(host_.context, index);
+}
+
 void PluginInstance::setParameterFromEditor(int index, float value) {
     if (index < 0 || index >= kParamCount) return;
     const float stored = sanitizeParam(value);
     params[static_cast<std::size_t>(index)].store(stored, std::memory_order_relaxed);
-    requestAutomate(hostCallback, effect, index, stored);
+    if (host_.automate != nullptr) host_.automate(host_.context, index, stored);
+}
+
+void PluginInstance::endEdit(int index) {
+    if (host_.endEdit != nullptr) host_.endEdit(host_.context, index);
+    storeSession();
 }
 
 bool PluginInstance::setTypedValue(int index, float valueInDisplayUnits) {
@@ -71,8 +76,9 @@ float PluginInstance::parameterDefault(int index) const {
 }
 
 void PluginInstance::announceParameters() {
+    if (host_.automate == nullptr) return;
     for (int i = 0; i < kParamCount; ++i)
-        requestAutomate(hostCallback, effect, i, loadParam(params, i));
+        host_.automate(host_.context, i, loadParam(params, i));
 }
 
 void PluginInstance::setProgram(int index) {
@@ -152,9 +158,8 @@ void PluginInstance::setSampleRate(float rate) {
 }
 
 void PluginInstance::requestEditorSize(int width, int height) {
-    editorRect_.right = static_cast<std::int16_t>(width);
-    editorRect_.bottom = static_cast<std::int16_t>(height);
-    requestSizeWindow(hostCallback, effect, width, height);
+    editorSize_ = {width, height};
+    if (host_.resizeEditor != nullptr) host_.resizeEditor(host_.context, width, height);
 }
 
 void PluginInstance::requestReset() {
@@ -178,7 +183,7 @@ void PluginInstance::refreshEditor() {
     if (editor_.isOpen()) editor_.refresh();
 }
 
-void PluginInstance::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
+void PluginInstance::process(float** inputs, float** outputs, std::int32_t frames) {
     if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
     const DenormalScope flushDenormals;
     applyEngineRequests();
@@ -186,19 +191,17 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, std::int3
         passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
         return;
     }
-    runEngine(inputs, outputs, frames, requestTempo(hostCallback, effect));
+    // Asked only when the engine runs: a block passed through has no use for it, and while the
+    // shield holds, the audio thread asks the host nothing.
+    runEngine(inputs, outputs, frames, hostTempoBpm());
 }
 
-void PluginInstance::processBlock(float** inputs, float** outputs, std::int32_t frames,
-                                  double tempoBpm) {
-    if (outputs == nullptr || outputs[0] == nullptr || frames < 1) return;
-    const DenormalScope flushDenormals;
-    applyEngineRequests();
-    if (shieldBypass.load(std::memory_order_relaxed)) {
-        passThrough(inputs, kNumInputs, outputs, kNumOutputs, frames);
-        return;
-    }
-    runEngine(inputs, outputs, frames, tempoBpm);
+// A tempo the host does not give, or gives outside the range the dive's sync is made for, plays
+// at the default.
+double PluginInstance::hostTempoBpm() const {
+    if (host_.tempoBpm == nullptr) return product::kDefaultTempoBpm;
+    const double tempo = host_.tempoBpm(host_.context);
+    return product::tempoAccepted(tempo) ? tempo : product::kDefaultTempoBpm;
 }
 
 void PluginInstance::runEngine(float** inputs, float** outputs, std::int32_t frames,

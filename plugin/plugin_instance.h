@@ -1,15 +1,17 @@
-// One plug-in instance: everything a host's instance of TavrenGrind owns, in one allocation.
+// One plug-in instance: everything a host's instance of TavrenGrind owns, in one allocation,
+// whatever the plug-in format. A format's shell (vst_shell/, lv2_shell/) turns its host's calls
+// into calls on it, and gives it a HostLink for what it tells the host in return.
 #pragma once
 
 #include "dsp/params.h"
 #include "dsp/signal_engine.h"
 #include "editor/editor_host.h"
 #include "editor/editor_window.h"
+#include "plugin/host_link.h"
 #include "plugin/programs.h"
 #include "plugin/state_lock.h"
 #include "product/host_limits.h"
 #include "update/update_client.h"
-#include "vst/aeffect.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,31 +40,29 @@ class PluginInstance {
 public:
     static constexpr int kNumInputs = 2;
     static constexpr int kNumOutputs = 2;
-    static constexpr std::int32_t kUniqueId = vst::fourCharCode('T', 'v', 'G', 'r');
     static constexpr int kSilentBlocksBeforeIdle = 40;
 
-    explicit PluginInstance(vst::HostCallback host);
+    // Without a host link the instance tells no one anything and plays at the default tempo,
+    // as the tools and tests that make one in-process want.
+    explicit PluginInstance(const HostLink& host = {});
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
 
-    // The host's requests outside the audio and parameter callbacks; the thread each opcode may
-    // come from is noted in dispatcher.cpp.
-    vst::intptr dispatch(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
-                         vst::intptr value, void* ptr, float opt);
-
-    // [audio-thread] The host's block: engine, or pass-through while the shield holds.
-    void processReplacing(float** inputs, float** outputs, std::int32_t frames);
-    // [audio-thread] The same block for a shell that learns the tempo from its host itself.
-    void processBlock(float** inputs, float** outputs, std::int32_t frames, double tempoBpm);
+    // [audio-thread] The host's block: the engine at the host's tempo, or pass-through while the
+    // shield holds. Missing outputs or no frames: nothing happens.
+    void process(float** inputs, float** outputs, std::int32_t frames);
 
     // [any thread] The host's parameter path: store only.
     void setParameter(std::int32_t index, float value);
     float getParameter(std::int32_t index) const;
     const ParamValues& parameters() const { return params; }
 
-    // [ui-thread] Parameter changes made by the editor, with notice to the host.
+    // [ui-thread] Parameter changes made by the editor, with notice to the host. A gesture is
+    // bracketed by beginEdit and endEdit; endEdit also has the crash vault keep what it left.
+    void beginEdit(int index);
     void setParameterFromEditor(int index, float value);
+    void endEdit(int index);
     // A value typed in display units: converted, set as from the editor, and kept in the crash
     // vault. False when the parameter takes no typed value.
     bool setTypedValue(int index, float valueInDisplayUnits);
@@ -74,9 +74,9 @@ public:
     void setProgram(int index);
     int programCount() const { return static_cast<int>(programs.size()); }
     int currentProgramIndex() const { return currentProgram.load(std::memory_order_relaxed); }
-    // Empty outside 0..programCount()-1.
     std::string buildChunk() const;
     bool applyChunk(const char* bytes, std::size_t count);
+    // Empty outside 0..programCount()-1.
     std::string programName(int index) const;
     void renameCurrentProgram(const char* text);
     // Nothing happens outside 0..programCount()-1.
@@ -117,33 +117,31 @@ public:
     const EditorHost& editorHost() const { return editorHost_; }
     TavrenUpdateShield::TavrenUpdateClient& updateClient() { return updateClient_; }
 
-    // [ui-thread] The editor's frame as the host knows it (effEditGetRect), and a new size for
-    // it, which the host is asked to follow.
-    const vst::ERect& editorRect() const { return editorRect_; }
+    // [ui-thread] The editor's size as the host was told it, and a new size for it, which the
+    // host is asked to follow.
+    EditorSize editorSize() const { return editorSize_; }
     void requestEditorSize(int width, int height);
-
-    vst::AEffect* record() const { return effect; }
+    // [any thread] Has an open editor show the current parameters and program.
+    void refreshEditor();
 
     // [the faulted call's thread] Gives back the state lock a call abandoned by a fault held.
     void releaseStateAfterFault() { stateLock.releaseAfterFault(); }
 
 private:
     void runEngine(float** inputs, float** outputs, std::int32_t frames, double tempoBpm);
-    void refreshEditor();
+    double hostTempoBpm() const;
     void updateIdle();
     void applyEngineRequests() noexcept;
 
-    vst::HostCallback hostCallback = nullptr;
-    vst::AEffect* effect = nullptr;
+    const HostLink host_;
     ParamValues params{};
     std::vector<ProgramRecord> programs; // names change under stateLock
     std::atomic<int> currentProgram{0};  // changes under stateLock
     mutable StateLock stateLock;
     SignalEngine engine_;
     std::atomic<float> sampleRate_{static_cast<float>(product::kDefaultSampleRateHz)};
-    std::atomic<std::int32_t> blockSize{512}; // [any thread writes]
     AudioActivity activity_;
-    vst::ERect editorRect_{0, 0, 680, 1140};
+    EditorSize editorSize_{1140, 680};
     EditorHost::Binding editorBinding_{*this};
     EditorHost editorHost_{editorBinding_};
     EditorWindow editor_{editorHost_};
@@ -152,7 +150,7 @@ private:
     bool sessionAvailable_ = false;
 
     std::map<std::thread::id, std::string> chunkCopies_; // under stateLock; nodes never move
-    // A dispatcher thread stores the rate, then counts a request; the audio thread, seeing the
+    // A host's thread stores the rate, then counts a request; the audio thread, seeing the
     // count change, reads the rate and resets. Neither ever waits for the other.
     std::atomic<float> requestedRate_{static_cast<float>(product::kDefaultSampleRateHz)};
     std::atomic<std::uint32_t> engineRequests_{0};

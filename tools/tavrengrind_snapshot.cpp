@@ -50,12 +50,8 @@ int usage() {
 }
 
 // The host's side for a replay: the tempo the render ran at.
-vst::VstTimeInfo hostTime{};
-
-vst::intptr answerHost(vst::AEffect*, std::int32_t opcode, std::int32_t, vst::intptr, void*,
-                       float) {
-    if (opcode == vst::audioMasterGetTime) return reinterpret_cast<vst::intptr>(&hostTime);
-    return 0;
+double replayTempoBpm(void* options) {
+    return static_cast<const Options*>(options)->tempoBpm;
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -123,7 +119,7 @@ void renderAudio(tavren::PluginInstance& instance, double seconds) {
             instance.engine().requestMidiDive();
             diveRequested = true;
         }
-        instance.processReplacing(inputs, outputs, frames);
+        instance.process(inputs, outputs, frames);
     }
 }
 
@@ -153,7 +149,7 @@ bool replay(tavren::PluginInstance& instance, const Options& options) {
         }
         for (; nextDive < dives.size() && dives[nextDive] <= position; ++nextDive)
             instance.engine().requestMidiDive();
-        instance.processReplacing(inputs, outputs, static_cast<std::int32_t>(got));
+        instance.process(inputs, outputs, static_cast<std::int32_t>(got));
         position += static_cast<long long>(got);
         if (got < frames) break;
     }
@@ -167,11 +163,9 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return usage();
 
-    hostTime.tempo = options.tempoBpm;
-    hostTime.sampleRate = options.sampleRate;
-    hostTime.flags = vst::kVstTempoValid;
-    auto instance = std::make_unique<tavren::PluginInstance>(
-        options.replayPath.empty() ? nullptr : &answerHost);
+    tavren::HostLink host;
+    if (!options.replayPath.empty()) host = {.context = &options, .tempoBpm = replayTempoBpm};
+    auto instance = std::make_unique<tavren::PluginInstance>(host);
     if (options.program >= 0) {
         if (options.program >= instance->programCount()) {
             std::fprintf(stderr, "tavrengrind-snapshot: no program %d (0..%d)\n", options.program,
@@ -188,8 +182,6 @@ int main(int argc, char** argv) {
     if (options.audioSeconds > 0.0) renderAudio(*instance, options.audioSeconds);
     if (!options.replayPath.empty()) {
         instance->setSampleRate(static_cast<float>(options.sampleRate));
-        instance->dispatch(instance->record(), vst::effSetBlockSize, 0, options.blockSize, nullptr,
-                           0.0f);
         if (!replay(*instance, options)) {
             std::fprintf(stderr, "tavrengrind-snapshot: cannot read %s\n",
                          options.replayPath.c_str());

@@ -2,6 +2,7 @@
 // and idle flag the editor reads, the host tempo, MIDI dives and the processReplacing rules.
 #include "plugin/plugin_instance.h"
 #include "tools/host/hosted_plugin.h"
+#include "vst_shell/vst_effect.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@ protected:
     }
 
     // The instance behind the record: what the editor reads lives there.
-    PluginInstance& instance() { return *static_cast<PluginInstance*>(plugin.effect()->object); }
+    PluginInstance& instance() {
+        return static_cast<VstEffect*>(plugin.effect()->object)->instance();
+    }
 
     void block(float level = 0.0f, int frames = 256) {
         left.assign(static_cast<std::size_t>(frames), 0.0f);

@@ -8,6 +8,8 @@
 #include "plugin/plugin_instance.h"
 #include "tests/editor/view_background.h"
 #include "tests/editor/x_test_host.h"
+#include "vst_shell/effect_record.h"
+#include "vst_shell/vst_effect.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +44,12 @@ protected:
         requests.clear();
         x = std::make_unique<test::XTestHost>();
         ASSERT_TRUE(x->connected());
-        instance = new PluginInstance(&recordingHost);
+        effect = (new VstEffect(&recordingHost))->record();
+        instance = &liveEffect(effect)->instance();
         x->createParent(1140, 680);
     }
     void TearDown() override {
-        if (instance != nullptr)
-            instance->dispatch(instance->record(), vst::effClose, 0, 0, nullptr, 0);
+        if (effect != nullptr) effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0);
         x.reset();
     }
 
@@ -58,7 +60,7 @@ protected:
     void idleFor(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end) {
-            instance->dispatch(instance->record(), vst::effEditIdle, 0, 0, nullptr, 0);
+            effect->dispatcher(effect, vst::effEditIdle, 0, 0, nullptr, 0);
             std::this_thread::sleep_for(5ms);
         }
     }
@@ -73,11 +75,12 @@ protected:
     }
     vst::ERect rect() {
         vst::ERect* r = nullptr;
-        instance->dispatch(instance->record(), vst::effEditGetRect, 0, 0, &r, 0);
+        effect->dispatcher(effect, vst::effEditGetRect, 0, 0, &r, 0);
         return *r;
     }
 
     std::unique_ptr<test::XTestHost> x;
+    vst::AEffect* effect = nullptr;
     PluginInstance* instance = nullptr;
 };
 

@@ -120,7 +120,7 @@ class FrameCache : public ::testing::TestWithParam<float> {};
 
 TEST_P(FrameCache, FramesOverTheCachedBackgroundMatchFramesDrawnWhole) {
     const float uiScale = GetParam();
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     EditorState state;
     Picture picture;
     const Step steps[] = {
@@ -177,7 +177,7 @@ TEST_P(FrameCache, FramesOverTheCachedBackgroundMatchFramesDrawnWhole) {
 TEST_P(FrameCache, AFrameAtTheOtherZoomInBetweenChangesNothing) {
     const float uiScale = GetParam();
     const float other = uiScale == 1.0f ? 0.8f : 1.0f;
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     fillFeed(instance->engine().analysis, 0.3f);
     EditorState state;
     Picture here;
@@ -200,7 +200,7 @@ TEST_P(FrameCache, AFrameAtTheOtherZoomInBetweenChangesNothing) {
 TEST_P(FrameCache, FramesDrawingOnlyWhatChangedMatchFramesDrawnWhole) {
     const float uiScale = GetParam();
     const float other = uiScale == 1.0f ? 0.8f : 1.0f;
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     EditorState state;
     EditorPicture picture;
     float zoom = uiScale;
@@ -290,7 +290,7 @@ TEST_P(FrameCache, EveryViewDrawsInsideItsCell) {
     const float uiScale = GetParam();
     const int w = static_cast<int>(uiScale * layout::kSurfaceWidth + 0.5f);
     const int h = static_cast<int>(uiScale * layout::kSurfaceHeight + 0.5f);
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     AnalysisFeed& feed = instance->engine().analysis;
     for (int i = 0; i < AnalysisFeed::kScopeLength; ++i) {
         feed.scopePre[static_cast<std::size_t>(i)].store(i % 2 == 0 ? 3.0f : -3.0f);

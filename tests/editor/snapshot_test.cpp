@@ -23,7 +23,7 @@ TEST(EditorSnapshot, WritesTheComposedFrameAtTheZoomedSize) {
     test::TempFolder folder;
     for (const SizeCase c : {SizeCase{1.0f, 1140, 680}, SizeCase{0.8f, 912, 544}}) {
         SCOPED_TRACE(c.scale);
-        auto instance = std::make_unique<PluginInstance>(nullptr);
+        auto instance = std::make_unique<PluginInstance>();
         EditorState state;
         const std::string path = folder.file("editor.png");
         ASSERT_TRUE(writeEditorSnapshot(instance->editorHost(), state, c.scale, path));
@@ -45,7 +45,7 @@ TEST(EditorSnapshot, WritesTheComposedFrameAtTheZoomedSize) {
 }
 
 TEST(EditorSnapshot, AnUnwritablePathFails) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     EditorState state;
     test::TempFolder folder;
     EXPECT_FALSE(writeEditorSnapshot(instance->editorHost(), state, 1.0f,

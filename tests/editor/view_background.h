@@ -20,7 +20,7 @@ inline std::uint32_t editorBackgroundPixel(int x, int y, int width, int height) 
     static std::map<std::pair<int, int>, gfx::Layer> layers;
     gfx::Layer& layer = layers[{width, height}];
     if (layer.empty() && layer.create(width, height)) {
-        auto instance = std::make_unique<PluginInstance>(nullptr);
+        auto instance = std::make_unique<PluginInstance>();
         EditorState state;
         gfx::DrawContext dc(layer);
         dc.scale(static_cast<float>(width) / layout::kSurfaceWidth,

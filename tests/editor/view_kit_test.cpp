@@ -154,7 +154,7 @@ TEST(LiveViewGeometry, ScopeAndCurveFollowTheirFormulas) {
 }
 
 TEST(ProgramButton, ShowsTheCurrentProgramOrInitClean) {
-    auto instance = std::make_unique<PluginInstance>(nullptr);
+    auto instance = std::make_unique<PluginInstance>();
     instance->setProgram(3);
     const EditorHost& host = instance->editorHost();
     EXPECT_EQ(programButtonText(host.programName(host.currentProgram())),

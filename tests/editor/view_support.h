@@ -61,7 +61,7 @@ inline std::ostream& operator<<(std::ostream& os, Rgb c) {
 // One instance, its editor state, and the last rendered frame at a zoom.
 class EditorView : public ::testing::TestWithParam<float> {
 protected:
-    void SetUp() override { instance = std::make_unique<PluginInstance>(nullptr); }
+    void SetUp() override { instance = std::make_unique<PluginInstance>(); }
 
     void TearDown() override {
         if (!HasFailure() || frame.empty()) return;

@@ -6,6 +6,8 @@
 #include "plugin/plugin_instance.h"
 #include "tests/support/temp_folder.h"
 #include "vst/aeffect.h"
+#include "vst_shell/effect_record.h"
+#include "vst_shell/vst_effect.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -63,10 +65,10 @@ protected:
 #else
     test::ScopedVariable homeVariable{"HOME", home.path()};
 #endif
-    PluginInstance* instance = new PluginInstance(&silentHost);
+    vst::AEffect* effect = (new VstEffect(&silentHost))->record();
+    PluginInstance* instance = &liveEffect(effect)->instance();
 
     ~FeedbackCaptureTest() override {
-        vst::AEffect* effect = instance->record();
         effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
     }
 
@@ -253,7 +255,6 @@ TEST_F(FeedbackCaptureTest, LongShieldLogGivesItsTailToReportAndSummary) {
 
 TEST_F(FeedbackCaptureTest, AwkwardProgramNameAndLogStillGiveValidJson) {
     char name[] = "Q\"uo\\te\tT\xE9";
-    vst::AEffect* effect = instance->record();
     effect->dispatcher(effect, vst::effSetProgramName, 0, 0, name, 0.0f);
     writeShieldLog("line one\r\nquote \" backslash \\ tab\t byte \xFF end\n");
     press(nullptr);

@@ -1,6 +1,7 @@
 // Any bytes a host hands over as a saved chunk: the instance must neither crash nor leave a value
 // outside 0..1 or a program number outside the list.
-#include "plugin/plugin_instance.h"
+#include "vst_shell/effect_record.h"
+#include "vst_shell/vst_effect.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,18 +10,19 @@
 
 namespace {
 
-tavren::PluginInstance& instance() {
-    static tavren::PluginInstance* shared = new tavren::PluginInstance(nullptr);
-    return *shared;
+// One instance behind its VST 2.4 record for the whole run, as a host that keeps it open.
+vst::AEffect* record() {
+    static vst::AEffect* shared = (new tavren::VstEffect(nullptr))->record();
+    return shared;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tavren::PluginInstance& plugin = instance();
+    vst::AEffect* effect = record();
+    tavren::PluginInstance& plugin = tavren::liveEffect(effect)->instance();
     // An exact-size copy, so that reading one byte past the count is caught by the sanitizer.
     std::vector<char> bytes(data, data + size);
-    vst::AEffect* effect = plugin.record();
     effect->dispatcher(effect, vst::effSetChunk, 0, static_cast<vst::intptr>(size),
                        bytes.empty() ? nullptr : bytes.data(), 0.0f);
     for (int i = 0; i < tavren::kParamCount; ++i) {

@@ -2,6 +2,8 @@
 #include "shield/crash_vault.h"
 #include "tests/support/locale_switch.h"
 #include "tests/support/temp_folder.h"
+#include "vst_shell/effect_record.h"
+#include "vst_shell/vst_effect.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +30,14 @@ vst::intptr recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t index
     return 0;
 }
 
-// A real instance in this process, created and closed the way a host does it.
+// A real instance in this process behind its VST 2.4 shell, created and closed the way a host
+// does it.
 class InstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         hostRequests.clear();
-        instance = new PluginInstance(&recordingHost);
-        effect = instance->record();
+        effect = (new VstEffect(&recordingHost))->record();
+        instance = &liveEffect(effect)->instance();
     }
     void TearDown() override { effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f); }
 
@@ -262,7 +265,7 @@ TEST_F(InstanceTest, SampleRateOutsideTheRangeFallsBack) {
         // The engine takes the rate at the start of the next block, not under a running one.
         std::array<float, 16> left{}, right{};
         float* channels[2] = {left.data(), right.data()};
-        instance->processReplacing(channels, channels, static_cast<std::int32_t>(left.size()));
+        instance->process(channels, channels, static_cast<std::int32_t>(left.size()));
         EXPECT_EQ(instance->engine().sampleRate, static_cast<double>(c.accepted)) << c.rate;
     }
 }
@@ -277,30 +280,27 @@ TEST(SessionAvailability, CountsOnlyFilesLongerThanSixteenBytes) {
         const std::string path = shield::vaultSessionPath("TavrenGrind");
         ASSERT_FALSE(path.empty());
         if (c.bytes > 0) test::writeFile(path, std::string(c.bytes, 'x'));
-        PluginInstance* instance = new PluginInstance(nullptr);
-        EXPECT_EQ(instance->sessionAvailable(), c.available) << c.bytes << " bytes";
-        instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
+        const PluginInstance instance;
+        EXPECT_EQ(instance.sessionAvailable(), c.available) << c.bytes << " bytes";
     }
 }
 
 TEST(SessionAvailability, ConstructionCreatesTheVaultFolders) {
     test::ConfigHome home;
-    PluginInstance* instance = new PluginInstance(nullptr);
+    const PluginInstance instance;
     EXPECT_TRUE(std::filesystem::is_directory(home.file("TavrenAudio/CrashVault")));
-    EXPECT_FALSE(instance->sessionAvailable());
-    instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(instance.sessionAvailable());
 }
 
 TEST(SessionAvailability, NoPerUserFolderMeansNoFileAndNoCrash) {
     test::NoRoamingFolder nowhere;
-    PluginInstance* instance = new PluginInstance(nullptr);
-    EXPECT_FALSE(instance->sessionAvailable());
+    PluginInstance instance;
+    EXPECT_FALSE(instance.sessionAvailable());
     EXPECT_TRUE(shield::vaultSessionPath("TavrenGrind").empty());
-    EXPECT_FALSE(shield::writeSession("TavrenGrind", instance->buildChunk()));
+    EXPECT_FALSE(shield::writeSession("TavrenGrind", instance.buildChunk()));
     EXPECT_TRUE(shield::readSession("TavrenGrind").empty());
-    instance->storeSession();
-    EXPECT_FALSE(instance->sessionAvailable());
-    instance->record()->dispatcher(instance->record(), vst::effClose, 0, 0, nullptr, 0.0f);
+    instance.storeSession();
+    EXPECT_FALSE(instance.sessionAvailable());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "editor/value_entry.h"
-#include "vst/aeffect.h"
+#include "vst_shell/host_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,13 @@
 
 namespace tavren {
 namespace {
+
+// A key as the VST 2.4 shell hands it on from effEditKeyDown; a key that stands for no
+// character never reaches the entry.
+EntryResult hostKey(ValueEntry& entry, int ch, vst::intptr virtualKey, std::uint64_t nowMs) {
+    const int character = hostKeyCharacter(ch, virtualKey);
+    return character != 0 ? entry.keyChar(character, nowMs) : entryIgnored;
+}
 
 struct KeyCase {
     const char* name;
@@ -61,8 +68,8 @@ TEST(ValueEntry, CharacterRules) {
 TEST(ValueEntry, NothingIsHandledWhileDisarmed) {
     ValueEntry entry;
     EXPECT_EQ(entry.keyChar('1', 10), entryIgnored);
-    EXPECT_EQ(entry.keyHost('1', 0, 10), entryIgnored);
-    EXPECT_EQ(entry.keyHost(0, vst::VKEY_NUMPAD0 + 5, 10), entryIgnored);
+    EXPECT_EQ(hostKey(entry, '1', 0, 10), entryIgnored);
+    EXPECT_EQ(hostKey(entry, 0, vst::VKEY_NUMPAD0 + 5, 10), entryIgnored);
     EXPECT_EQ(entry.keyWindows(0x31, 10), entryIgnored);
     EXPECT_TRUE(entry.text.empty());
 }
@@ -104,16 +111,16 @@ TEST(ValueEntry, HostKeysMapToCharacters) {
         {0, vst::VKEY_SUBTRACT}, {0, vst::VKEY_NUMPAD0 + 1}, {'2', 0},
         {0, vst::VKEY_DECIMAL},  {0, vst::VKEY_NUMPAD9},     {0, vst::VKEY_ADD}};
     for (const HostKey& k : keys)
-        EXPECT_EQ(entry.keyHost(k.ch, k.vkey, 100), entryChanged);
+        EXPECT_EQ(hostKey(entry, k.ch, k.vkey, 100), entryChanged);
     EXPECT_EQ(entry.text, "+12.9");
-    EXPECT_EQ(entry.keyHost(0, vst::VKEY_BACK, 100), entryChanged);
+    EXPECT_EQ(hostKey(entry, 0, vst::VKEY_BACK, 100), entryChanged);
     EXPECT_EQ(entry.text, "+12.");
-    EXPECT_EQ(entry.keyHost(0, vst::VKEY_RETURN, 100), entryCommit);
-    EXPECT_EQ(entry.keyHost(0, vst::VKEY_ENTER, 100), entryCommit);
-    EXPECT_EQ(entry.keyHost(200, 0, 100), entryIgnored) << "characters above 127 are ignored";
-    EXPECT_EQ(entry.keyHost(0, 99, 100), entryIgnored) << "an unknown key without a character";
-    EXPECT_EQ(entry.keyHost(0, vst::VKEY_ESCAPE, 100), entryCancelled);
-    EXPECT_EQ(entry.keyHost(0, vst::VKEY_ESCAPE, 100), entryIgnored);
+    EXPECT_EQ(hostKey(entry, 0, vst::VKEY_RETURN, 100), entryCommit);
+    EXPECT_EQ(hostKey(entry, 0, vst::VKEY_ENTER, 100), entryCommit);
+    EXPECT_EQ(hostKey(entry, 200, 0, 100), entryIgnored) << "characters above 127 are ignored";
+    EXPECT_EQ(hostKey(entry, 0, 99, 100), entryIgnored) << "an unknown key without a character";
+    EXPECT_EQ(hostKey(entry, 0, vst::VKEY_ESCAPE, 100), entryCancelled);
+    EXPECT_EQ(hostKey(entry, 0, vst::VKEY_ESCAPE, 100), entryIgnored);
 }
 
 TEST(ValueEntry, WindowsKeysMapToCharacters) {
@@ -133,7 +140,7 @@ TEST(ValueEntry, DecimalKeysOfOtherLayoutsGiveThePoint) {
     struct Case {
         const char* name;
         int ch;
-        std::intptr_t vkey; // a VST virtual key for keyHost, a Windows one for keyWindows
+        std::intptr_t vkey; // a VST virtual key for hostKey, a Windows one for keyWindows
         bool windows;
     };
     const Case cases[] = {
@@ -149,7 +156,7 @@ TEST(ValueEntry, DecimalKeysOfOtherLayoutsGiveThePoint) {
         entry.arm(0);
         entry.keyChar('2', 100);
         const EntryResult result = c.windows ? entry.keyWindows(static_cast<int>(c.vkey), 100)
-                                             : entry.keyHost(c.ch, c.vkey, 100);
+                                             : hostKey(entry, c.ch, c.vkey, 100);
         entry.keyChar('5', 100);
         EXPECT_EQ(result, entryChanged) << c.name;
         EXPECT_EQ(entry.text, "2.5") << c.name;

@@ -1,5 +1,5 @@
 // The library's one entry point: a host calls it once per plug-in instance.
-#include "plugin/plugin_instance.h"
+#include "vst_shell/vst_effect.h"
 
 #if defined(_WIN32)
 #define TAVREN_EXPORT // the module-definition file names the exports
@@ -11,7 +11,7 @@
 // the interface's way of saying the plug-in could not be made.
 extern "C" TAVREN_EXPORT vst::AEffect* VSTPluginMain(vst::HostCallback hostCallback) {
     try {
-        return (new tavren::PluginInstance(hostCallback))->record();
+        return (new tavren::VstEffect(hostCallback))->record();
     } catch (...) {
         return nullptr;
     }

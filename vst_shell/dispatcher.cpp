@@ -1,9 +1,10 @@
 #include "platform/clock.h"
 #include "plugin/parameter_table.h"
-#include "plugin/plugin_instance.h"
 #include "product/product_names.h"
 #include "product/version.h"
 #include "shield/entry_scope.h"
+#include "vst_shell/host_keys.h"
+#include "vst_shell/vst_effect.h"
 
 #include <cstring>
 
@@ -32,8 +33,8 @@ bool canDo(const char* text) {
     return false;
 }
 
-void deleteInstance(void* instance) {
-    delete static_cast<PluginInstance*>(instance);
+void deleteEffect(void* effect) {
+    delete static_cast<VstEffect*>(effect);
 }
 
 bool hasNoteOn(const vst::VstEvents* events) {
@@ -60,9 +61,11 @@ bool hasNoteOn(const vst::VstEvents* events) {
 // is handed to the audio thread for the start of its next block.
 constexpr vst::intptr kImplementedInterfaceVersion = 2400;
 
-vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, std::int32_t index,
-                                     vst::intptr value, void* ptr, float opt) {
+vst::intptr VstEffect::dispatch(std::int32_t opcode, std::int32_t index, vst::intptr value,
+                                void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
+    PluginInstance& in = instance_;
+    EditorWindow& editor = in.editor();
     switch (opcode) {
     case vst::effOpen: // [ui]
         return 1;
@@ -70,32 +73,32 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         // The record stops reaching the instance now; the instance itself goes once the
         // plug-in's code on the stack has returned (a host may close it from inside our own
         // automation or size request), and an open pop-up ends unanswered at once.
-        record->object = nullptr;
-        record->user = nullptr;
-        editor_.close();
-        shield::deferTeardown(&deleteInstance, this);
+        record_->object = nullptr;
+        record_->user = nullptr;
+        editor.close();
+        shield::deferTeardown(&deleteEffect, this);
         return 1;
     case vst::effSetProgram: // [any]
-        setProgram(static_cast<std::int32_t>(value));
-        refreshEditor();
+        in.setProgram(static_cast<std::int32_t>(value));
+        in.refreshEditor();
         return 1;
     case vst::effGetProgram: // [any]
-        return currentProgram.load(std::memory_order_relaxed);
+        return in.currentProgramIndex();
     case vst::effSetProgramName: // [any]
-        if (text != nullptr) renameCurrentProgram(text);
+        if (text != nullptr) in.renameCurrentProgram(text);
         return 1;
     case vst::effGetProgramName: // [any]
         if (text != nullptr)
-            copyBounded(text, programName(currentProgram.load(std::memory_order_relaxed)).c_str(),
+            copyBounded(text, in.programName(in.currentProgramIndex()).c_str(),
                         vst::kMaxProgNameLen);
         return 1;
     case vst::effGetParamLabel: // [any]
-        if (text != nullptr) parameterLabel(index, params, text);
+        if (text != nullptr) parameterLabel(index, in.parameters(), text);
         return 1;
     case vst::effGetParamDisplay: // [any]
         if (text != nullptr) {
             char display[kDisplayBufferUnits];
-            parameterDisplayAscii(index, params, display, sizeof(display));
+            parameterDisplayAscii(index, in.parameters(), display, sizeof(display));
             copyBounded(text, display, vst::kMaxProgNameLen);
         }
         return 1;
@@ -103,44 +106,50 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
         if (text != nullptr) copyBounded(text, parameterName(index), vst::kMaxParamStrLen);
         return 1;
     case vst::effSetSampleRate: // [any]
-        setSampleRate(opt);
+        in.setSampleRate(opt);
         return 1;
     case vst::effSetBlockSize: // [any]
-        blockSize.store(static_cast<std::int32_t>(value), std::memory_order_relaxed);
+        // The engine takes blocks of any length; the host's largest changes nothing.
         return 1;
     case vst::effMainsChanged: // [any]
-        if (value == 0) requestReset();
+        if (value == 0) in.requestReset();
         return 1;
     case vst::effEditGetRect: // [ui]
-        if (ptr != nullptr) *static_cast<vst::ERect**>(ptr) = &editorRect_;
+        if (ptr != nullptr) {
+            const EditorSize size = in.editorSize();
+            editorRect_ = {0, 0, static_cast<std::int16_t>(size.height),
+                           static_cast<std::int16_t>(size.width)};
+            *static_cast<vst::ERect**>(ptr) = &editorRect_;
+        }
         return 1;
     case vst::effEditOpen: // [ui]
-        return editor_.open(ptr) ? 1 : 0;
+        return editor.open(ptr) ? 1 : 0;
     case vst::effEditClose: // [ui]
-        editor_.close();
+        editor.close();
         return 1;
     case vst::effEditKey: // [ui]
         return 1;
     case vst::effEditIdle: // [ui]
-        editor_.idle();
+        editor.idle();
         return 1;
     case vst::effGetChunk: { // [any], several threads at once
         if (ptr == nullptr) return 0;
-        const std::string& copy = chunkForThisThread();
+        const std::string& copy = in.chunkForThisThread();
         *static_cast<const char**>(ptr) = copy.c_str();
         return static_cast<vst::intptr>(copy.size());
     }
     case vst::effSetChunk: // [any]
         if (ptr == nullptr || value <= 0) return 0;
-        if (!applyChunk(static_cast<const char*>(ptr), static_cast<std::size_t>(value))) return 0;
-        refreshEditor();
+        if (!in.applyChunk(static_cast<const char*>(ptr), static_cast<std::size_t>(value)))
+            return 0;
+        in.refreshEditor();
         return 1;
     case vst::effProcessEvents: // [audio]
-        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) engine_.requestMidiDive();
+        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) in.engine().requestMidiDive();
         return 1;
     case vst::effGetProgramNameIndexed: // [any]
-        if (text != nullptr && index >= 0 && index < programCount())
-            copyBounded(text, programName(index).c_str(), vst::kMaxProgNameLen);
+        if (text != nullptr && index >= 0 && index < in.programCount())
+            copyBounded(text, in.programName(index).c_str(), vst::kMaxProgNameLen);
         return 1;
     case vst::effCanBeAutomated: // [any]
         // Every parameter is automatable; a host that asks (and some refuse automation when
@@ -167,8 +176,11 @@ vst::intptr PluginInstance::dispatch(vst::AEffect* record, std::int32_t opcode, 
     case vst::effGetVstVersion: // [any]
         // Hosts treat a plug-in that answers less as one from before program names and chunks.
         return kImplementedInterfaceVersion;
-    case vst::effEditKeyDown: // [ui]
-        return editor_.keyFromHost(index, value, platform::tickMilliseconds()) ? 1 : 0;
+    case vst::effEditKeyDown: { // [ui]
+        const int character = hostKeyCharacter(index, value);
+        return character != 0 && editor.keyFromHost(character, platform::tickMilliseconds()) ? 1
+                                                                                             : 0;
+    }
     default:
         return 0;
     }

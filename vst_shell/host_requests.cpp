@@ -1,6 +1,4 @@
-#include "plugin/host_requests.h"
-
-#include "product/host_limits.h"
+#include "vst_shell/host_requests.h"
 
 namespace tavren {
 
@@ -20,13 +18,11 @@ void requestAutomate(vst::HostCallback host, vst::AEffect* effect, int index, fl
 }
 
 double requestTempo(vst::HostCallback host, vst::AEffect* effect) {
-    if (host == nullptr) return product::kDefaultTempoBpm;
+    if (host == nullptr) return 0.0;
     const vst::intptr answer =
         host(effect, vst::audioMasterGetTime, 0, vst::kVstTempoValid, nullptr, 0.0f);
     const auto* time = reinterpret_cast<const vst::VstTimeInfo*>(answer);
-    if (time == nullptr || (time->flags & vst::kVstTempoValid) == 0)
-        return product::kDefaultTempoBpm;
-    if (!product::tempoAccepted(time->tempo)) return product::kDefaultTempoBpm;
+    if (time == nullptr || (time->flags & vst::kVstTempoValid) == 0) return 0.0;
     return time->tempo;
 }
 

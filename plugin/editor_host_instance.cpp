@@ -1,5 +1,5 @@
-// The editor's host interface in the VST 2.4 build: each request goes to the instance the
-// editor belongs to.
+// The editor's host interface in the plug-in's own builds: each request goes to the instance the
+// editor belongs to, which tells its host through the host link its shell gave it.
 #include "editor/editor_host.h"
 
 #include "editor/draw_kit.h"
@@ -25,16 +25,16 @@ float EditorHost::parameterDefault(int index) const {
     return binding_.instance.parameterDefault(index);
 }
 
-// The VST 2.4 hosts this plug-in is made for take an edit as its values (audioMasterAutomate);
-// a gesture's start asks nothing of them.
-void EditorHost::beginEdit(int) {}
+void EditorHost::beginEdit(int index) {
+    binding_.instance.beginEdit(index);
+}
 
 void EditorHost::setEdit(int index, float value) {
     binding_.instance.setParameterFromEditor(index, value);
 }
 
-void EditorHost::endEdit(int) {
-    binding_.instance.storeSession();
+void EditorHost::endEdit(int index) {
+    binding_.instance.endEdit(index);
 }
 
 bool EditorHost::setTypedValue(int index, float valueInDisplayUnits) {
@@ -104,8 +104,7 @@ StateSummary EditorHost::stateSummary() const {
 }
 
 EditorSize EditorHost::editorSize() const {
-    const vst::ERect& rect = binding_.instance.editorRect();
-    return {rect.right - rect.left, rect.bottom - rect.top};
+    return binding_.instance.editorSize();
 }
 
 void EditorHost::requestEditorSize(int width, int height) {
