@@ -20,7 +20,7 @@ fi
 plugin="$vstdir/TavrenGrind.so"
 if [ "$debug_info" = 1 ]; then
   mkdir -p "$vstdir/.debug"
-  objcopy --only-keep-debug "$build/plugin/TavrenGrind.so" "$vstdir/.debug/TavrenGrind.so.debug"
+  objcopy --only-keep-debug "$build/vst_shell/TavrenGrind.so" "$vstdir/.debug/TavrenGrind.so.debug"
   (cd "$vstdir" && objcopy --add-gnu-debuglink=.debug/TavrenGrind.so.debug TavrenGrind.so &&
     chmod 755 TavrenGrind.so)
 fi

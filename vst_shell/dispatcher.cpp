@@ -64,8 +64,7 @@ constexpr vst::intptr kImplementedInterfaceVersion = 2400;
 vst::intptr VstEffect::dispatch(std::int32_t opcode, std::int32_t index, vst::intptr value,
                                 void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
-    PluginInstance& in = instance_;
-    EditorWindow& editor = in.editor();
+    EditorWindow& editor = instance_.editor();
     switch (opcode) {
     case vst::effOpen: // [ui]
         return 1;
@@ -79,26 +78,26 @@ vst::intptr VstEffect::dispatch(std::int32_t opcode, std::int32_t index, vst::in
         shield::deferTeardown(&deleteEffect, this);
         return 1;
     case vst::effSetProgram: // [any]
-        in.setProgram(static_cast<std::int32_t>(value));
-        in.refreshEditor();
+        instance_.setProgram(static_cast<std::int32_t>(value));
+        instance_.refreshEditor();
         return 1;
     case vst::effGetProgram: // [any]
-        return in.currentProgramIndex();
+        return instance_.currentProgramIndex();
     case vst::effSetProgramName: // [any]
-        if (text != nullptr) in.renameCurrentProgram(text);
+        if (text != nullptr) instance_.renameCurrentProgram(text);
         return 1;
     case vst::effGetProgramName: // [any]
         if (text != nullptr)
-            copyBounded(text, in.programName(in.currentProgramIndex()).c_str(),
+            copyBounded(text, instance_.programName(instance_.currentProgramIndex()).c_str(),
                         vst::kMaxProgNameLen);
         return 1;
     case vst::effGetParamLabel: // [any]
-        if (text != nullptr) parameterLabel(index, in.parameters(), text);
+        if (text != nullptr) parameterLabel(index, instance_.parameters(), text);
         return 1;
     case vst::effGetParamDisplay: // [any]
         if (text != nullptr) {
             char display[kDisplayBufferUnits];
-            parameterDisplayAscii(index, in.parameters(), display, sizeof(display));
+            parameterDisplayAscii(index, instance_.parameters(), display, sizeof(display));
             copyBounded(text, display, vst::kMaxProgNameLen);
         }
         return 1;
@@ -106,17 +105,17 @@ vst::intptr VstEffect::dispatch(std::int32_t opcode, std::int32_t index, vst::in
         if (text != nullptr) copyBounded(text, parameterName(index), vst::kMaxParamStrLen);
         return 1;
     case vst::effSetSampleRate: // [any]
-        in.setSampleRate(opt);
+        instance_.setSampleRate(opt);
         return 1;
     case vst::effSetBlockSize: // [any]
         // The engine takes blocks of any length; the host's largest changes nothing.
         return 1;
     case vst::effMainsChanged: // [any]
-        if (value == 0) in.requestReset();
+        if (value == 0) instance_.requestReset();
         return 1;
     case vst::effEditGetRect: // [ui]
         if (ptr != nullptr) {
-            const EditorSize size = in.editorSize();
+            const EditorSize size = instance_.editorSize();
             editorRect_ = {0, 0, static_cast<std::int16_t>(size.height),
                            static_cast<std::int16_t>(size.width)};
             *static_cast<vst::ERect**>(ptr) = &editorRect_;
@@ -134,22 +133,23 @@ vst::intptr VstEffect::dispatch(std::int32_t opcode, std::int32_t index, vst::in
         return 1;
     case vst::effGetChunk: { // [any], several threads at once
         if (ptr == nullptr) return 0;
-        const std::string& copy = in.chunkForThisThread();
+        const std::string& copy = instance_.chunkForThisThread();
         *static_cast<const char**>(ptr) = copy.c_str();
         return static_cast<vst::intptr>(copy.size());
     }
     case vst::effSetChunk: // [any]
         if (ptr == nullptr || value <= 0) return 0;
-        if (!in.applyChunk(static_cast<const char*>(ptr), static_cast<std::size_t>(value)))
+        if (!instance_.applyChunk(static_cast<const char*>(ptr), static_cast<std::size_t>(value)))
             return 0;
-        in.refreshEditor();
+        instance_.refreshEditor();
         return 1;
     case vst::effProcessEvents: // [audio]
-        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr))) in.engine().requestMidiDive();
+        if (hasNoteOn(static_cast<const vst::VstEvents*>(ptr)))
+            instance_.engine().requestMidiDive();
         return 1;
     case vst::effGetProgramNameIndexed: // [any]
-        if (text != nullptr && index >= 0 && index < in.programCount())
-            copyBounded(text, in.programName(index).c_str(), vst::kMaxProgNameLen);
+        if (text != nullptr && index >= 0 && index < instance_.programCount())
+            copyBounded(text, instance_.programName(index).c_str(), vst::kMaxProgNameLen);
         return 1;
     case vst::effCanBeAutomated: // [any]
         // Every parameter is automatable; a host that asks (and some refuse automation when
@@ -177,9 +177,10 @@ vst::intptr VstEffect::dispatch(std::int32_t opcode, std::int32_t index, vst::in
         // Hosts treat a plug-in that answers less as one from before program names and chunks.
         return kImplementedInterfaceVersion;
     case vst::effEditKeyDown: { // [ui]
+        // A key that stands for nothing the editor takes never reaches it.
         const int character = hostKeyCharacter(index, value);
-        return character != 0 && editor.keyFromHost(character, platform::tickMilliseconds()) ? 1
-                                                                                             : 0;
+        if (character == 0) return 0;
+        return editor.keyFromHost(character, platform::tickMilliseconds()) ? 1 : 0;
     }
     default:
         return 0;
