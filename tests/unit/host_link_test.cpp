@@ -74,7 +74,7 @@ TEST(HostLink, EditorGesturesReachTheHostInOrder) {
                       "automate " + std::to_string(i) + " ", 0),
                   0u)
             << shell.calls[static_cast<std::size_t>(i)];
-    EXPECT_TRUE(shell.tempoAsked == 0) << "nothing above plays audio";
+    EXPECT_EQ(shell.tempoAsked, 0) << "nothing above plays audio";
 }
 
 TEST(HostLink, TheTempoIsAskedOnlyWhenTheEngineRuns) {
