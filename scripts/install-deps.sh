@@ -27,6 +27,8 @@ packages=(
   locales
   # the plug-ins the Ardour benchmark measures the plug-in against (bench/ardour_bench.sh)
   calf-plugins swh-lv2
+  # the instruction counts of the engine benchmarks (bench/engine_count.cpp)
+  valgrind
 )
 
 missing=()
