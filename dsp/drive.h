@@ -4,6 +4,7 @@
 
 #include "dsp/adaa_tanh.h"
 #include "dsp/cached_curve.h"
+#include "dsp/sin4.h"
 #include "dsp/stereo.h"
 #include "dsp/tanh4.h"
 
@@ -36,9 +37,10 @@ constexpr float kDriveOffBelow = 0.005f;
 
 DriveConstants driveConstants(float driveModeParam, float fs) noexcept;
 
-// sin(a) + 0.35 tanh(0.6 a), given the tangent term, which is evaluated four lanes at a time.
-inline float foldFunction(float a, float tanhOfScaled) noexcept {
-    return std::sin(a) + 0.35f * tanhOfScaled;
+// sin(a) + 0.35 tanh(0.6 a), given the sine and the tangent term, which are evaluated four lanes
+// at a time.
+inline float foldFunction(float sinA, float tanhOfScaled) noexcept {
+    return sinA + 0.35f * tanhOfScaled;
 }
 
 // Evaluates the fold at the half-sample point and at the sample of both channels, each channel
@@ -48,14 +50,15 @@ inline Stereo foldShaper(DriveState& s, const Stereo& g, float k, float foldCoef
     const float mL = (g[0] + s.foldPrev[0]) * 0.5f;
     const float mR = (g[1] + s.foldPrev[1]) * 0.5f;
     const Float4 a{k * mL, k * g[0], k * mR, k * g[1]};
+    const Float4 sines = sin4(a);
     const Float4 t = tanh4(0.6f * a);
     s.foldPrev = g;
     Stereo out;
     for (std::size_t ch = 0; ch < 2; ++ch) {
         const std::size_t half = 2 * ch;
         float& lowpass = s.foldLowpass[ch];
-        const float s1 = lowpass + (foldFunction(a[half], t[half]) - lowpass) * foldCoeff;
-        const float s2 = s1 + (foldFunction(a[half + 1], t[half + 1]) - s1) * foldCoeff;
+        const float s1 = lowpass + (foldFunction(sines[half], t[half]) - lowpass) * foldCoeff;
+        const float s2 = s1 + (foldFunction(sines[half + 1], t[half + 1]) - s1) * foldCoeff;
         lowpass = s2;
         out[ch] = 0.82f * s2;
     }

@@ -1,9 +1,10 @@
-// The shared primitives: the soft clipper and its table, the filter section, the one-pole rule
-// and the pitch shifter's reads.
+// The shared primitives: the soft clipper and its table, the four-lane curves, the filter
+// section, the one-pole rule and the pitch shifter's reads.
 #include "dsp/adaa_tanh.h"
 #include "dsp/log_cosh_table.h"
 #include "dsp/one_pole.h"
 #include "dsp/pitch_shifter.h"
+#include "dsp/sin4.h"
 #include "dsp/svf.h"
 #include "dsp/tanh4.h"
 
@@ -27,6 +28,10 @@ TEST(LogCosh, MatchesTheClosedFormAndItsEnds) {
     EXPECT_EQ(logCosh(-3.0), logCosh(3.0));
 }
 
+std::int32_t ulpsApart(float a, float b) {
+    return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b));
+}
+
 // The four-lane tanh is held to the correctly rounded value, within one unit in the last place
 // where the C library's vector variant serves it; every lane on its own, whatever its neighbours
 // hold, odd in its sign and exactly +-1 far out.
@@ -36,9 +41,6 @@ TEST(Tanh4, EachLaneIsTheRoundedTanhOfItsOwnInput) {
 #else
     constexpr std::int32_t kAllowedUlps = 2;
 #endif
-    const auto ulpsApart = [](float a, float b) {
-        return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b));
-    };
     std::int32_t worst = 0;
     for (float x = 1e-6f; x < 12.0f; x *= 1.0001f) {
         const Float4 in{x, -x, 0.5f * x, 3.0f};
@@ -55,6 +57,43 @@ TEST(Tanh4, EachLaneIsTheRoundedTanhOfItsOwnInput) {
     EXPECT_EQ(ends[1], 1.0f);
     EXPECT_EQ(ends[2], -1.0f);
     EXPECT_EQ(ends[3], 1e-30f);
+}
+
+// The four-lane sine against the double sine rounded to float, over the fold's whole range of
+// magnitudes and at the floats next to multiples of pi/2, where the reduction loses most; the
+// lanes beyond its range, and those that are not finite, are the C library's.
+TEST(Sin4, EachLaneIsTheRoundedSineOfItsOwnInput) {
+    std::int32_t worst = 0;
+    const auto check = [&worst](const Float4& in) {
+        const Float4 out = sin4(in);
+        for (int lane = 0; lane < 4; ++lane) {
+            const auto rounded = static_cast<float>(std::sin(static_cast<double>(in[lane])));
+            worst = std::max(worst, ulpsApart(out[lane], rounded));
+        }
+        return out;
+    };
+    for (float x = 1e-6f; x < 1e6f; x *= 1.00003f) {
+        const Float4 out = check(Float4{x, -x, 0.37f * x, 1.0f + x});
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out[1]), std::bit_cast<std::uint32_t>(-out[0]))
+            << "x = " << x;
+    }
+    for (int k = 1; k < 2000; ++k) {
+        const auto near = static_cast<float>(k * 1.5707963267948966);
+        check(Float4{near, std::nextafter(near, 0.0f), std::nextafter(near, 1e7f), -near});
+    }
+    EXPECT_LE(worst, 1);
+
+    const Float4 ends = sin4(Float4{0.0f, -0.0f, 1e-30f, -1e-30f});
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(ends[0]), std::bit_cast<std::uint32_t>(0.0f));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(ends[1]), std::bit_cast<std::uint32_t>(-0.0f));
+    EXPECT_EQ(ends[2], 1e-30f);
+    EXPECT_EQ(ends[3], -1e-30f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const Float4 outside = sin4(Float4{3.0e7f, inf, std::nanf(""), 0.5f});
+    EXPECT_EQ(outside[0], std::sin(3.0e7f));
+    EXPECT_TRUE(std::isnan(outside[1]));
+    EXPECT_TRUE(std::isnan(outside[2]));
+    EXPECT_EQ(outside[3], std::sin(0.5f));
 }
 
 TEST(AdaaTanh, ConstantInputSettlesOnTanhFromTheSecondCall) {

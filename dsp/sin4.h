@@ -1,0 +1,79 @@
+// Four single-precision sines in one call, for the FOLD shaper's four points of a frame. Each
+// lane is computed in double precision (reduction by pi/2 in three parts, the Taylor series of
+// sine and cosine to the 11th and 12th power) and rounded once to float, so a lane is off the
+// correctly rounded sine by at most one unit in the last place, and in practice by none. It is
+// plain arithmetic in two double lanes, with no choice of code path by processor, so every
+// x86-64 machine and both systems get the same bits. Arguments beyond the range the reduction
+// is exact for, and those that are not finite, go through std::sin lane by lane.
+#pragma once
+
+#include "dsp/tanh4.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace tavren {
+
+namespace sin4_detail {
+
+using Double2 = double __attribute__((vector_size(16)));
+using Int2 = std::int64_t __attribute__((vector_size(16)));
+
+// Within this, the quadrant q stays below 2^20, so q times each of the first two parts of pi/2
+// below (30 significant bits each) is exact.
+constexpr double kLargest = 1.0e6;
+
+// Both lanes' sines; quadrant and reduced argument as in a scalar sine.
+inline Double2 sin2(Double2 x) noexcept {
+    constexpr double kTwoOverPi = 0.6366197723675814;
+    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer
+    constexpr double kHalfPi1 = 1.5707963276654482;       // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3
+    constexpr double kHalfPi2 = -8.705515692000731e-10;
+    constexpr double kHalfPi3 = -3.50343439808993e-19;
+    const Double2 shifted = x * kTwoOverPi + kRoundingShift;
+    const Double2 q = shifted - kRoundingShift;
+    // The low bits of the shifted value's mantissa hold q modulo 4.
+    const Int2 quadrant = std::bit_cast<Int2>(shifted);
+    const Double2 r = ((x - q * kHalfPi1) - q * kHalfPi2) - q * kHalfPi3;
+    const Double2 r2 = r * r;
+    const Double2 sinR =
+        r + r * r2 *
+                (-0.16666666666666666 +
+                 r2 * (0.008333333333333333 +
+                       r2 * (-1.984126984126984e-4 +
+                             r2 * (2.7557319223985893e-6 + r2 * -2.505210838544172e-8))));
+    const Double2 cosR =
+        1.0 +
+        r2 * (-0.5 + r2 * (4.1666666666666664e-2 +
+                           r2 * (-1.388888888888889e-3 +
+                                 r2 * (2.48015873015873e-5 +
+                                       r2 * (-2.755731922398589e-7 + r2 * 2.08767569878681e-9)))));
+    // Odd quadrants take the cosine; quadrants 2 and 3 flip the sign.
+    const Int2 useCos = -(quadrant & 1);
+    const Int2 picked =
+        (std::bit_cast<Int2>(cosR) & useCos) | (std::bit_cast<Int2>(sinR) & ~useCos);
+    const Int2 sine = picked ^ ((quadrant & 2) << 62);
+    // The reduction turns -0 into +0; a zero is its own sine.
+    const Int2 zero = x == 0.0;
+    return std::bit_cast<Double2>((sine & ~zero) | (std::bit_cast<Int2>(x) & zero));
+}
+
+} // namespace sin4_detail
+
+inline Float4 sin4(Float4 x) noexcept {
+    using sin4_detail::Double2;
+    const Double2 lo = {static_cast<double>(x[0]), static_cast<double>(x[1])};
+    const Double2 hi = {static_cast<double>(x[2]), static_cast<double>(x[3])};
+    const auto within = [](Double2 v) {
+        return std::fabs(v[0]) <= sin4_detail::kLargest && std::fabs(v[1]) <= sin4_detail::kLargest;
+    };
+    if (!within(lo) || !within(hi))
+        return Float4{std::sin(x[0]), std::sin(x[1]), std::sin(x[2]), std::sin(x[3])};
+    const Double2 a = sin4_detail::sin2(lo);
+    const Double2 b = sin4_detail::sin2(hi);
+    return Float4{static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(b[0]),
+                  static_cast<float>(b[1])};
+}
+
+} // namespace tavren
