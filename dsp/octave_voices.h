@@ -50,9 +50,7 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
                            const OctaveConstants& c) noexcept {
     // Written every sample, also while a voice is off, so that switching it on starts with a
     // full history instead of a gap.
-    s.sub1Shifter.write(d);
-    s.sub2Shifter.write(d);
-    s.octUpShifter.write(d);
+    PitchShifter::writeTogether(d, s.sub1Shifter, s.sub2Shifter, s.octUpShifter);
     Stereo y = d;
     if (c.sub1 > kVoiceOffBelow) {
         const Stereo v = s.sub1Shifter.shiftBy(c.sub1Step, c.window, &s.sub1Fades);

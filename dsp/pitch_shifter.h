@@ -59,6 +59,27 @@ public:
         writeIndex = (index + 1) & kRingMask;
     }
 
+    // The same sample into shifters whose rings are always written together (so their write
+    // indices are equal): one index and one guard test for all of them.
+    template <typename... Others>
+    static void writeTogether(const Stereo& x, PitchShifter& first, Others&... others) noexcept {
+        const Slot s{x[0], x[1]};
+        const std::int32_t index = first.writeIndex & kRingMask;
+        const auto at = static_cast<std::size_t>(index) + kGuardBefore;
+        first.ring_[at] = s;
+        ((others.ring_[at] = s), ...);
+        if (index < kGuardAfter) {
+            first.ring_[at + kRingLength] = s;
+            ((others.ring_[at + kRingLength] = s), ...);
+        } else if (index == kRingMask) {
+            first.ring_[0] = s;
+            ((others.ring_[0] = s), ...);
+        }
+        const std::int32_t next = (index + 1) & kRingMask;
+        first.writeIndex = next;
+        ((others.writeIndex = next), ...);
+    }
+
     // The window in samples for the block's sample rate: 48 ms, kept within [512, 12000].
     static double windowSamples(float fs) noexcept {
         const double w = 0.048 * static_cast<double>(fs);

@@ -4,7 +4,8 @@
 // correctly rounded sine by at most one unit in the last place, and in practice by none. It is
 // plain arithmetic in two double lanes, with no choice of code path by processor, so every
 // x86-64 machine and both systems get the same bits. Arguments beyond the range the reduction
-// is exact for, and those that are not finite, go through std::sin lane by lane.
+// is exact for, and those that are not finite, go through std::sin lane by lane. SSE2, the
+// baseline of x86-64, is all it asks of the processor.
 #pragma once
 
 #include "dsp/tanh4.h"
@@ -12,6 +13,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include <emmintrin.h>
 
 namespace tavren {
 
@@ -23,14 +26,15 @@ using Int2 = std::int64_t __attribute__((vector_size(16)));
 // Within this, the quadrant q stays below 2^20, so q times each of the first two parts of pi/2
 // below (30 significant bits each) is exact.
 constexpr double kLargest = 1.0e6;
+constexpr float kLargestF = 1.0e6f;
 
 // Both lanes' sines; quadrant and reduced argument as in a scalar sine.
 inline Double2 sin2(Double2 x) noexcept {
     constexpr double kTwoOverPi = 0.6366197723675814;
     constexpr double kRoundingShift = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer
-    constexpr double kHalfPi1 = 1.5707963276654482;       // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3
-    constexpr double kHalfPi2 = -8.705515692000731e-10;
-    constexpr double kHalfPi3 = -3.50343439808993e-19;
+    constexpr double kHalfPi1 = 1.570796325802803;        // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3
+    constexpr double kHalfPi2 = 9.920935791635221e-10;
+    constexpr double kHalfPi3 = 5.170182981794105e-19;
     const Double2 shifted = x * kTwoOverPi + kRoundingShift;
     const Double2 q = shifted - kRoundingShift;
     // The low bits of the shifted value's mantissa hold q modulo 4.
@@ -53,27 +57,24 @@ inline Double2 sin2(Double2 x) noexcept {
     const Int2 useCos = -(quadrant & 1);
     const Int2 picked =
         (std::bit_cast<Int2>(cosR) & useCos) | (std::bit_cast<Int2>(sinR) & ~useCos);
-    const Int2 sine = picked ^ ((quadrant & 2) << 62);
-    // The reduction turns -0 into +0; a zero is its own sine.
-    const Int2 zero = x == 0.0;
-    return std::bit_cast<Double2>((sine & ~zero) | (std::bit_cast<Int2>(x) & zero));
+    return std::bit_cast<Double2>(picked ^ ((quadrant & 2) << 62));
 }
 
 } // namespace sin4_detail
 
 inline Float4 sin4(Float4 x) noexcept {
     using sin4_detail::Double2;
-    const Double2 lo = {static_cast<double>(x[0]), static_cast<double>(x[1])};
-    const Double2 hi = {static_cast<double>(x[2]), static_cast<double>(x[3])};
-    const auto within = [](Double2 v) {
-        return std::fabs(v[0]) <= sin4_detail::kLargest && std::fabs(v[1]) <= sin4_detail::kLargest;
-    };
-    if (!within(lo) || !within(hi))
+    const __m128 v = std::bit_cast<__m128>(x);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    // Beyond the range, or not finite (a NaN fails the comparison).
+    if (_mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(sin4_detail::kLargestF))) != 0)
         return Float4{std::sin(x[0]), std::sin(x[1]), std::sin(x[2]), std::sin(x[3])};
-    const Double2 a = sin4_detail::sin2(lo);
-    const Double2 b = sin4_detail::sin2(hi);
-    return Float4{static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(b[0]),
-                  static_cast<float>(b[1])};
+    const Double2 a = sin4_detail::sin2(std::bit_cast<Double2>(_mm_cvtps_pd(v)));
+    const Double2 b = sin4_detail::sin2(std::bit_cast<Double2>(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
+    const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(std::bit_cast<__m128d>(a)),
+                                   _mm_cvtpd_ps(std::bit_cast<__m128d>(b)));
+    // The reduction turns -0 into +0; a zero is its own sine.
+    return std::bit_cast<Float4>(_mm_or_ps(y, _mm_and_ps(v, _mm_cmpeq_ps(v, _mm_setzero_ps()))));
 }
 
 } // namespace tavren
