@@ -107,7 +107,7 @@ void BM_AnalysisFrame(benchmark::State& run) {
     fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
-    composeEditorFrame(picture, *instance, state, 1140, 680);
+    composeEditorFrame(picture, instance->editorHost(), state, 1140, 680);
     float phase = 0.0f;
     for (auto _ : run) {
         run.PauseTiming();
@@ -116,7 +116,7 @@ void BM_AnalysisFrame(benchmark::State& run) {
         if (run.range(0) != 0)
             fillNoiseScope(instance->engine().analysis, static_cast<unsigned>(phase * 10.0f));
         run.ResumeTiming();
-        composeEditorFrame(picture, *instance, state, 1140, 680);
+        composeEditorFrame(picture, instance->editorHost(), state, 1140, 680);
         benchmark::DoNotOptimize(picture.frame.data());
     }
 }
@@ -128,9 +128,9 @@ void BM_UnchangedFrame(benchmark::State& run) {
     fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
-    composeEditorFrame(picture, *instance, state, 1140, 680);
+    composeEditorFrame(picture, instance->editorHost(), state, 1140, 680);
     for (auto _ : run) {
-        composeEditorFrame(picture, *instance, state, 1140, 680);
+        composeEditorFrame(picture, instance->editorHost(), state, 1140, 680);
         benchmark::DoNotOptimize(picture.changed.size());
     }
 }
@@ -143,12 +143,12 @@ void BM_View(benchmark::State& run) {
     fillFeed(instance->engine().analysis);
     EditorState state;
     EditorPicture picture;
-    composeEditorFrame(picture, *instance, state, 1140, 680);
+    composeEditorFrame(picture, instance->editorHost(), state, 1140, 680);
     const gfx::RectI cell = viewPixels(view, 1140, 680);
     for (auto _ : run) {
         picture.frame.copyFrom(picture.background, cell);
         gfx::DrawContext dc(picture.frame);
-        drawView(view, dc, *instance, state, KnobBases::inBackground);
+        drawView(view, dc, instance->editorHost(), state, KnobBases::inBackground);
     }
 }
 BENCHMARK(BM_View)
