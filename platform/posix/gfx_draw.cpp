@@ -1,10 +1,12 @@
 // DrawContext on a Cairo image surface: transforms, paths, brushes, pens and images.
 #include "platform/posix/gfx_cairo.h"
+#include "platform/stroke_coverage.h"
 
 #include <glib-object.h>
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace tavren::gfx {
 
@@ -70,6 +72,81 @@ bool buildPath(cairo_t* cr, const Path& path) {
             break;
         }
     }
+    return true;
+}
+
+// The points of a path that is one open run of connected straight lines; empty otherwise.
+std::vector<PointF> openPolyline(const Path& path) {
+    std::vector<PointF> points;
+    for (const Path::Segment& s : path.segments()) {
+        if (s.kind == Path::SegmentKind::start && points.empty()) continue;
+        if (s.kind != Path::SegmentKind::line) return {};
+        if (points.empty())
+            points.push_back(s.a);
+        else if (s.a.x != points.back().x || s.a.y != points.back().y)
+            return {};
+        points.push_back(s.b);
+    }
+    return points;
+}
+
+// A coordinate within Cairo's fixed-point resolution of a whole pixel, as its clip takes it.
+bool onPixelEdge(double v) {
+    return std::fabs(v - std::round(v)) < 1.0 / 512.0;
+}
+
+// Strokes a straight open polyline of a solid pen through the area-coverage stroker, drawing
+// straight into the target's pixels. Taken only where it gives what Cairo would: source-over
+// on the context's own image surface, antialiased, no rotation, and a clip of whole pixels.
+// False when the context is not such, and nothing is drawn.
+bool strokeWithCoverage(cairo_t* cr, const Path& path, const Pen& pen) {
+    if (pen.roundCaps || pen.brush.kind != BrushKind::solid) return false;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    if (cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE) return false;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    if (cairo_get_group_target(cr) != surface) return false;
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double offsetX = 0;
+    double offsetY = 0;
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    if (offsetX != 0 || offsetY != 0) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    const std::vector<PointF> points = openPolyline(path);
+    if (points.size() < 2) return false;
+
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    std::vector<RectI> pixelClips;
+    bool aligned = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; aligned && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        double x0 = r.x;
+        double y0 = r.y;
+        double x1 = r.x + r.width;
+        double y1 = r.y + r.height;
+        cairo_user_to_device(cr, &x0, &y0);
+        cairo_user_to_device(cr, &x1, &y1);
+        aligned = onPixelEdge(x0) && onPixelEdge(y0) && onPixelEdge(x1) && onPixelEdge(y1);
+        const auto edge = [](double v) { return static_cast<int>(std::round(v)); };
+        pixelClips.push_back({edge(std::min(x0, x1)), edge(std::min(y0, y1)),
+                              edge(std::max(x0, x1)), edge(std::max(y0, y1))});
+    }
+    cairo_rectangle_list_destroy(clips);
+    if (!aligned) return false;
+
+    cairo_surface_flush(surface);
+    const PixelTarget target{
+        cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+        cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+    const AffineMap map{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    // The editor thread strokes its traces every frame: the cells stay allocated between them.
+    thread_local StrokeCoverage coverage;
+    for (const RectI& clip : pixelClips)
+        coverage.strokePolyline(target, clip, map, points, pen.width, pen.brush.colour);
+    cairo_surface_mark_dirty(surface);
     return true;
 }
 
@@ -216,6 +293,10 @@ void DrawContext::strokePath(const Path& path, const Pen& pen) {
     if (!finite(pen.width) || pen.width <= 0 || !buildPath(cr, path) || !setSource(cr, pen.brush)) {
         cairo_new_path(cr);
         status = kInvalidArgument;
+        return;
+    }
+    if (strokeWithCoverage(cr, path, pen)) {
+        cairo_new_path(cr);
         return;
     }
     cairo_set_line_width(cr, pen.width);

@@ -1,0 +1,402 @@
+#include "platform/stroke_coverage.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+namespace tavren::gfx {
+
+namespace {
+
+// A mitre longer than this many half widths becomes a bevel, as in the drawing services the
+// other strokes go through.
+constexpr double kMitreLimit = 10.0;
+
+bool finite(PointF p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Each 8-bit channel of a pixel times a / 255, rounded, two channels at a time.
+std::uint32_t mulPixel(std::uint32_t pixel, std::uint32_t a) {
+    std::uint32_t rb = (pixel & 0x00FF00FFu) * a + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((pixel >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Channel by channel sums of two pixels, each held at 255.
+std::uint32_t addPixel(std::uint32_t x, std::uint32_t y) {
+    const auto pair = [](std::uint32_t a, std::uint32_t b) {
+        std::uint32_t t = a + b;
+        t |= 0x10000100u - ((t >> 8) & 0x00FF00FFu);
+        return t & 0x00FF00FFu;
+    };
+    return pair(x & 0x00FF00FFu, y & 0x00FF00FFu) |
+           (pair((x >> 8) & 0x00FF00FFu, (y >> 8) & 0x00FF00FFu) << 8);
+}
+
+// The straight colour premultiplied to 8 bits per channel the way the Cairo image backend
+// turns a solid source into pixels (through 16-bit channels), so that a stroke drawn here and
+// a fill drawn there meet with the same values.
+std::array<std::uint32_t, 4> premultiplied(Argb colour) {
+    const double alpha = static_cast<double>(colour >> 24) / 255.0;
+    const auto channel = [alpha](std::uint32_t value) {
+        const double premul = static_cast<double>(value) / 255.0 * alpha;
+        return static_cast<std::uint32_t>(premul * 65535.0 + 0.5) >> 8;
+    };
+    return {static_cast<std::uint32_t>(alpha * 65535.0 + 0.5) >> 8, channel((colour >> 16) & 0xFF),
+            channel((colour >> 8) & 0xFF), channel(colour & 0xFF)};
+}
+
+} // namespace
+
+void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const AffineMap& map,
+                                    std::span<const PointF> points, float width, Argb colour) {
+    if (target.data == nullptr || points.size() < 2 || !std::isfinite(width) || width <= 0) return;
+    if ((colour >> 24) == 0) return;
+    for (const PointF& p : points)
+        if (!finite(p)) return;
+
+    // Consecutive equal points make no segment (a flat cap of zero length draws nothing).
+    std::vector<Vec> at;
+    at.reserve(points.size());
+    for (const PointF& p : points) {
+        const Vec v{p.x, p.y};
+        if (at.empty() || v.x != at.back().x || v.y != at.back().y) at.push_back(v);
+    }
+    if (at.size() < 2) return;
+
+    const double half = static_cast<double>(width) / 2.0;
+    const std::size_t segments = at.size() - 1;
+    std::vector<Vec> along(segments); // unit directions
+    std::vector<double> length(segments);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const double dx = at[i + 1].x - at[i].x;
+        const double dy = at[i + 1].y - at[i].y;
+        length[i] = std::hypot(dx, dy);
+        along[i] = {dx / length[i], dy / length[i]};
+    }
+
+    // The corners. Where it fits, two segments meet on the bisector of their corner: each
+    // segment's piece ends there, the mitre (or half the bevel) on the outer side and the
+    // crossing of the inner edges on the inner side, so that neighbouring pieces share that
+    // edge instead of overlapping. Overlapping pieces whose edges pass through the same pixel
+    // would count it twice; at the sharp corners of a trace of noise that showed as blunt,
+    // bright tips. A corner whose inner crossing lies beyond either segment's length keeps
+    // whole segments and a separate join piece.
+    corners_.assign(at.size(), Corner{});
+    std::vector<double> usedAtStart(segments, 0.0); // length the start corner took
+    for (std::size_t j = 1; j + 1 < at.size(); ++j) {
+        const Vec u = along[j - 1];
+        const Vec v = along[j];
+        Corner& c = corners_[j];
+        const double cross = u.x * v.y - u.y * v.x;
+        const double dot = u.x * v.x + u.y * v.y;
+        if (cross == 0.0 && dot < 0.0) {
+            c.kind = Corner::none; // the trace turns straight back: no wedge to fill
+            continue;
+        }
+        const Vec p = at[j];
+        c.side = cross > 0.0 ? -half : half;
+        const Vec inNormal{-u.y * c.side, u.x * c.side};
+        const Vec outNormal{-v.y * c.side, v.x * c.side};
+        c.from = {p.x + inNormal.x, p.y + inNormal.y};
+        c.to = {p.x + outNormal.x, p.y + outNormal.y};
+        c.mitre = kMitreLimit * kMitreLimit * (1.0 + dot) >= 2.0;
+        const double reach = 1.0 / (1.0 + dot);
+        const Vec bisector{(inNormal.x + outNormal.x) * reach, (inNormal.y + outNormal.y) * reach};
+        c.tip = c.mitre ? Vec{p.x + bisector.x, p.y + bisector.y}
+                        : Vec{(c.from.x + c.to.x) / 2.0, (c.from.y + c.to.y) / 2.0};
+        c.inner = {p.x - bisector.x, p.y - bisector.y};
+        const double depth = -c.side * cross * reach;
+        const bool fits = std::isfinite(depth) && depth <= length[j - 1] - usedAtStart[j - 1] &&
+                          depth <= length[j];
+        c.kind = fits ? Corner::split : Corner::wedge;
+        if (fits) usedAtStart[j] = depth;
+    }
+
+    // The pieces in pixels, and their bounds, before any cell is touched.
+    pieces_.clear();
+    pieceSizes_.clear();
+    std::array<Vec, 6> piece{};
+    std::size_t size = 0;
+    const auto put = [&](Vec corner) { piece[size++] = corner; };
+    const auto emit = [&] {
+        for (std::size_t k = 0; k < size; ++k) {
+            const Vec& c = piece[k];
+            pieces_.push_back(
+                {map.xx * c.x + map.xy * c.y + map.x0, map.yx * c.x + map.yy * c.y + map.y0});
+        }
+        pieceSizes_.push_back(static_cast<std::uint8_t>(size));
+        size = 0;
+    };
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Vec n{-along[i].y * half, along[i].x * half};
+        const Vec a = at[i];
+        const Vec b = at[i + 1];
+        // Start side, from the right edge (-n) to the left edge (+n).
+        const Corner& start = corners_[i];
+        if (i > 0 && start.kind == Corner::split) {
+            if (start.side > 0) {
+                put(start.inner);
+                put(start.tip);
+                if (!start.mitre) put(start.to);
+            } else {
+                if (!start.mitre) put(start.to);
+                put(start.tip);
+                put(start.inner);
+            }
+        } else {
+            put({a.x - n.x, a.y - n.y});
+            put({a.x + n.x, a.y + n.y});
+        }
+        // End side, from the left edge to the right edge.
+        const Corner& end = corners_[i + 1];
+        if (i + 1 < segments && end.kind == Corner::split) {
+            if (end.side > 0) {
+                if (!end.mitre) put(end.from);
+                put(end.tip);
+                put(end.inner);
+            } else {
+                put(end.inner);
+                put(end.tip);
+                if (!end.mitre) put(end.from);
+            }
+        } else {
+            put({b.x + n.x, b.y + n.y});
+            put({b.x - n.x, b.y - n.y});
+        }
+        emit();
+        if (i + 1 < segments && end.kind == Corner::wedge) {
+            put(b);
+            put(end.from);
+            if (end.mitre) put(end.tip);
+            put(end.to);
+            emit();
+        }
+    }
+
+    double left = pieces_.front().x;
+    double right = left;
+    double top = pieces_.front().y;
+    double bottom = top;
+    for (const Vec& p : pieces_) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    // Everything left of the region still counts (its area is accumulated into the first
+    // column); only the rows and the columns to the right can be cut.
+    RectI region{std::max({clip.left, 0, static_cast<int>(std::floor(left))}),
+                 std::max({clip.top, 0, static_cast<int>(std::floor(top))}),
+                 std::min({clip.right, target.width, static_cast<int>(std::ceil(right)) + 1}),
+                 std::min({clip.bottom, target.height, static_cast<int>(std::ceil(bottom)) + 1})};
+    if (region.right <= region.left || region.bottom <= region.top) return;
+
+    begin(region);
+    std::size_t first = 0;
+    for (const std::uint8_t size : pieceSizes_) {
+        addPiece(std::span<const Vec>(pieces_).subspan(first, size));
+        first += size;
+    }
+    compositeOver(target, colour);
+}
+
+void StrokeCoverage::begin(RectI region) {
+    region_ = region;
+    rowCells_ = region.width() + 2;
+    const auto rows = static_cast<std::size_t>(region.height());
+    const std::size_t cells = rows * static_cast<std::size_t>(rowCells_);
+    // The composite leaves every cell it read at zero, so cells only grow here.
+    if (cells_.size() < cells) cells_.resize(cells, 0.0f);
+    rowFirst_.assign(rows, rowCells_);
+    rowEnd_.assign(rows, 0);
+    rowWords_ = (static_cast<std::size_t>(rowCells_) + 63) / 64;
+    if (touched_.size() < rows * rowWords_) touched_.resize(rows * rowWords_, 0);
+}
+
+void StrokeCoverage::addPiece(std::span<const Vec> corners) {
+    // Every piece is wound the same way, so that where pieces overlap their areas add up
+    // instead of cancelling.
+    double area = 0;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vec& a = corners[i];
+        const Vec& b = corners[(i + 1) % corners.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    if (area == 0.0) return;
+    const double ox = region_.left;
+    const double oy = region_.top;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vec& a = corners[i];
+        const Vec& b = corners[(i + 1) % corners.size()];
+        if (area > 0)
+            addEdge(a.x - ox, a.y - oy, b.x - ox, b.y - oy);
+        else
+            addEdge(b.x - ox, b.y - oy, a.x - ox, a.y - oy);
+    }
+}
+
+void StrokeCoverage::addEdge(double x0, double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    // The parts of the edge beyond the region's sides are moved onto them: left of the region
+    // an edge still covers the whole row of every pixel, right of it none.
+    const double w = region_.width();
+    std::array<double, 4> cuts{0.0, 1.0, 1.0, 1.0};
+    int count = 1;
+    for (const double side : {0.0, w}) {
+        if ((x0 - side) * (x1 - side) < 0.0)
+            cuts[static_cast<std::size_t>(count++)] = (side - x0) / (x1 - x0);
+    }
+    if (count == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+    cuts[static_cast<std::size_t>(count)] = 1.0;
+    for (int i = 0; i < count; ++i) {
+        const double t0 = cuts[static_cast<std::size_t>(i)];
+        const double t1 = cuts[static_cast<std::size_t>(i + 1)];
+        const double ya = y0 + (y1 - y0) * t0;
+        const double yb = y0 + (y1 - y0) * t1;
+        const double xa = std::clamp(x0 + (x1 - x0) * t0, 0.0, w);
+        const double xb = std::clamp(x0 + (x1 - x0) * t1, 0.0, w);
+        addRowSpan(ya, yb, xa, xb);
+    }
+}
+
+// One edge inside the region's columns, row by row: each pixel gets the signed area between
+// the edge and the pixel's right side, its right neighbour the rest of the row's height, so
+// that a running sum along the row is the covered part of each pixel.
+void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
+    if (y0 == y1) return;
+    double sign = 1.0;
+    if (y0 > y1) {
+        std::swap(y0, y1);
+        std::swap(x0, x1);
+        sign = -1.0;
+    }
+    const double h = region_.height();
+    if (y1 <= 0.0 || y0 >= h) return;
+    const double slope = (x1 - x0) / (y1 - y0);
+    double x = x0;
+    if (y0 < 0.0) {
+        x -= y0 * slope;
+        y0 = 0.0;
+    }
+    y1 = std::min(y1, h);
+    // Every coordinate here is at or right of and below the region's corner, so truncation is
+    // the floor.
+    const auto floorOf = [](double v) { return static_cast<int>(v); };
+    const auto ceilOf = [](double v) {
+        const int whole = static_cast<int>(v);
+        return whole + (static_cast<double>(whole) < v ? 1 : 0);
+    };
+    const int rowEnd = ceilOf(y1);
+    for (int row = static_cast<int>(y0); row < rowEnd; ++row) {
+        const double dy = std::min(static_cast<double>(row + 1), y1) - std::max<double>(row, y0);
+        const double next = x + slope * dy;
+        const auto d = static_cast<float>(dy * sign);
+        float* line =
+            cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
+        const double lo = std::min(x, next);
+        const double hi = std::max(x, next);
+        const int loCell = floorOf(lo);
+        const auto loFloor = static_cast<double>(loCell);
+        const int hiCell = ceilOf(hi);
+        int last = loCell + 1;
+        if (hiCell <= loCell + 1) {
+            // The edge stays within one pixel of the row.
+            const auto inside = static_cast<float>(0.5 * (x + next) - loFloor);
+            line[loCell] += d - d * inside;
+            line[loCell + 1] += d * inside;
+        } else {
+            const double s = 1.0 / (hi - lo);
+            const double loPart = lo - loFloor;
+            const double firstArea = 0.5 * s * (1.0 - loPart) * (1.0 - loPart);
+            const double hiPart = hi - static_cast<double>(hiCell - 1);
+            const double lastArea = 0.5 * s * hiPart * hiPart;
+            line[loCell] += static_cast<float>(d * firstArea);
+            if (hiCell == loCell + 2) {
+                line[loCell + 1] += static_cast<float>(d * (1.0 - firstArea - lastArea));
+            } else {
+                const double second = s * (1.5 - loPart);
+                line[loCell + 1] += static_cast<float>(d * (second - firstArea));
+                for (int c = loCell + 2; c < hiCell - 1; ++c)
+                    line[c] += static_cast<float>(d * s);
+                const double before = second + (hiCell - loCell - 3) * s;
+                line[hiCell - 1] += static_cast<float>(d * (1.0 - before - lastArea));
+            }
+            line[hiCell] += static_cast<float>(d * lastArea);
+            last = hiCell;
+        }
+        markCells(row, loCell, last + 1);
+        x = next;
+    }
+}
+
+void StrokeCoverage::markCells(int row, int first, int end) {
+    auto& rowFirst = rowFirst_[static_cast<std::size_t>(row)];
+    auto& rowEnd = rowEnd_[static_cast<std::size_t>(row)];
+    rowFirst = std::min(rowFirst, first);
+    rowEnd = std::max(rowEnd, end);
+    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+    for (int c = first; c < end; ++c)
+        words[c >> 6] |= std::uint64_t{1} << (c & 63);
+}
+
+void StrokeCoverage::compositeOver(PixelTarget target, Argb colour) {
+    const std::array<std::uint32_t, 4> channels = premultiplied(colour);
+    const std::uint32_t source =
+        (channels[0] << 24) | (channels[1] << 16) | (channels[2] << 8) | channels[3];
+    const int w = region_.width();
+    // The source under a coverage, and what of the pixel beneath it shows through.
+    struct Ink {
+        std::uint32_t colour = 0;
+        std::uint32_t keep = 0;
+    };
+    const auto inkOf = [&](float sum) {
+        const float covered = std::min(std::fabs(sum), 1.0f);
+        const auto mask = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
+        const std::uint32_t ink = mask == 255 ? source : mulPixel(source, mask);
+        return Ink{ink, 255 - (ink >> 24)};
+    };
+    const auto blend = [](std::uint32_t& pixel, const Ink& ink) {
+        pixel = ink.keep == 0 ? ink.colour : addPixel(ink.colour, mulPixel(pixel, ink.keep));
+    };
+    for (int row = 0; row < region_.height(); ++row) {
+        const int first = rowFirst_[static_cast<std::size_t>(row)];
+        const int end = rowEnd_[static_cast<std::size_t>(row)];
+        if (first >= end) continue;
+        float* line =
+            cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
+        std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+        auto* pixels =
+            reinterpret_cast<std::uint32_t*>(
+                target.data + static_cast<std::ptrdiff_t>(row + region_.top) * target.stride) +
+            region_.left;
+        // Between two touched cells the running sum stays as it is: a run inside the stroke
+        // (or along a flat edge that covers every pixel of it in part) takes one coverage.
+        float sum = 0.0f;
+        int previous = first;
+        for (int word = first >> 6; word <= (end - 1) >> 6; ++word) {
+            std::uint64_t bits = words[word];
+            words[word] = 0;
+            while (bits != 0) {
+                const int c = word * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                const int runEnd = std::min(c, w);
+                if (previous + 1 < runEnd && std::fabs(sum) * 255.0f >= 0.5f) {
+                    const Ink ink = inkOf(sum);
+                    for (int between = previous + 1; between < runEnd; ++between)
+                        blend(pixels[between], ink);
+                }
+                sum += line[c];
+                line[c] = 0.0f;
+                if (c < w && std::fabs(sum) * 255.0f >= 0.5f) blend(pixels[c], inkOf(sum));
+                previous = c;
+            }
+        }
+    }
+}
+
+} // namespace tavren::gfx

@@ -1,0 +1,239 @@
+// The area-coverage stroker against a reference that samples the stroke's region, 16 x 16 points
+// a pixel: the union of one rectangle per segment and the mitre (or bevel) wedge at each corner.
+// The traces are the scope's kinds: smooth, a staircase, and noise with corners of a few
+// degrees.
+#include "platform/stroke_coverage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavren::gfx {
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 100;
+
+struct Canvas {
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kWidth * kHeight, 0u);
+    PixelTarget target() {
+        return {reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 4, kWidth, kHeight};
+    }
+    int alpha(int x, int y) const { return static_cast<int>(pixels[y * kWidth + x] >> 24); }
+};
+
+// Whether the point lies on the left of (or on) every edge of the convex polygon, taken in
+// either winding.
+bool insideConvex(const std::vector<PointF>& poly, double x, double y) {
+    int positive = 0;
+    int negative = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const PointF& a = poly[i];
+        const PointF& b = poly[(i + 1) % poly.size()];
+        const double side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        if (side > 0) ++positive;
+        if (side < 0) ++negative;
+    }
+    return positive == 0 || negative == 0;
+}
+
+// The stroke's region as convex pieces, built independently of the stroker's decomposition.
+std::vector<std::vector<PointF>> strokeRegion(const std::vector<PointF>& points, float width) {
+    std::vector<std::vector<PointF>> pieces;
+    const double half = width / 2.0;
+    const auto unit = [&](std::size_t i) {
+        const double dx = points[i + 1].x - points[i].x;
+        const double dy = points[i + 1].y - points[i].y;
+        const double l = std::hypot(dx, dy);
+        return std::pair{dx / l, dy / l};
+    };
+    const auto at = [](double x, double y) {
+        return PointF{static_cast<float>(x), static_cast<float>(y)};
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const auto [ux, uy] = unit(i);
+        const PointF a = points[i];
+        const PointF b = points[i + 1];
+        pieces.push_back(
+            {at(a.x - uy * half, a.y + ux * half), at(b.x - uy * half, b.y + ux * half),
+             at(b.x + uy * half, b.y - ux * half), at(a.x + uy * half, a.y - ux * half)});
+        if (i + 2 < points.size()) {
+            const auto [vx, vy] = unit(i + 1);
+            const double cross = ux * vy - uy * vx;
+            const double dot = ux * vx + uy * vy;
+            if (cross == 0) continue;
+            const double s = cross > 0 ? -half : half;
+            const PointF from = at(b.x - uy * s, b.y + ux * s);
+            const PointF to = at(b.x - vy * s, b.y + vx * s);
+            if (100.0 * (1.0 + dot) >= 2.0) {
+                const double r = 1.0 / (1.0 + dot);
+                pieces.push_back(
+                    {b, from, at(b.x + (-uy * s - vy * s) * r, b.y + (ux * s + vx * s) * r), to});
+            } else {
+                pieces.push_back({b, from, to});
+            }
+        }
+    }
+    return pieces;
+}
+
+// Coverage in 0..255 of every pixel by the sampled region.
+std::vector<int> sampledCoverage(const std::vector<PointF>& points, float width) {
+    constexpr int kGrid = 16;
+    constexpr int kColumns = kWidth * kGrid;
+    constexpr int kRows = kHeight * kGrid;
+    std::vector<char> inside(static_cast<std::size_t>(kColumns) * kRows, 0);
+    for (const auto& piece : strokeRegion(points, width)) {
+        float left = piece[0].x, right = left, top = piece[0].y, bottom = top;
+        for (const PointF& p : piece) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        const int c0 = std::max(0, static_cast<int>(std::floor(left * kGrid)));
+        const int c1 = std::min(kColumns, static_cast<int>(std::ceil(right * kGrid)) + 1);
+        const int r0 = std::max(0, static_cast<int>(std::floor(top * kGrid)));
+        const int r1 = std::min(kRows, static_cast<int>(std::ceil(bottom * kGrid)) + 1);
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                if (insideConvex(piece, (c + 0.5) / kGrid, (r + 0.5) / kGrid))
+                    inside[static_cast<std::size_t>(r) * kColumns + c] = 1;
+    }
+    std::vector<int> coverage(kWidth * kHeight, 0);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            coverage[(r / kGrid) * kWidth + c / kGrid] +=
+                inside[static_cast<std::size_t>(r) * kColumns + c];
+    for (int& v : coverage)
+        v = (v * 255 + kGrid * kGrid / 2) / (kGrid * kGrid);
+    return coverage;
+}
+
+std::vector<PointF> trace(const std::string& kind) {
+    std::vector<PointF> points;
+    std::uint32_t state = 2463534242u;
+    const auto noise = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state & 0xFFFF) / 32768.0f - 1.0f;
+    };
+    for (int i = 0; i < 64; ++i) {
+        const float x = 10.0f + static_cast<float>(i) * 180.0f / 63.0f;
+        float y = 50.0f;
+        if (kind == "smooth") y += 35.0f * std::sin(static_cast<float>(i) * 0.2f);
+        if (kind == "staircase")
+            y += 11.0f * std::round(3.0f * std::sin(static_cast<float>(i) * 0.3f));
+        if (kind == "noise") y += 40.0f * noise();
+        points.push_back({x, y});
+    }
+    return points;
+}
+
+struct Case {
+    const char* kind;
+    float width;
+    int limit; // the largest difference in levels
+};
+
+class AgainstSampledRegion : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AgainstSampledRegion, OpaqueCoverageMatchesTheRegionsArea) {
+    const auto [kind, width, limit] = GetParam();
+    const std::vector<PointF> points = trace(kind);
+    Canvas canvas;
+    StrokeCoverage stroker;
+    stroker.strokePolyline(canvas.target(), {0, 0, kWidth, kHeight}, {}, points, width, 0xFFFFFFFF);
+    const std::vector<int> expected = sampledCoverage(points, width);
+    int largest = 0;
+    double total = 0;
+    int covered = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int difference = std::abs(canvas.alpha(x, y) - expected[y * kWidth + x]);
+            largest = std::max(largest, difference);
+            total += difference;
+            if (expected[y * kWidth + x] > 0) ++covered;
+        }
+    }
+    // The samples give the area to within a few levels. Where a corner is too sharp for its
+    // segments' lengths, the two segments overlap as whole pieces, and a pixel that both their
+    // edges cross counts their areas twice: the tips of the sharpest corners of a wide trace
+    // of noise come out brighter by up to about 40 % there.
+    EXPECT_LE(largest, limit) << kind << " " << width;
+    EXPECT_LT(total / covered, 1.5) << kind << " " << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScopeTraces, AgainstSampledRegion,
+                         ::testing::Values(Case{"smooth", 1.35f, 6}, Case{"smooth", 4.2f, 6},
+                                           Case{"staircase", 1.9f, 6}, Case{"staircase", 4.2f, 20},
+                                           Case{"noise", 1.35f, 10}, Case{"noise", 1.9f, 72},
+                                           Case{"noise", 4.2f, 112}));
+
+TEST(StrokeCoverage, ATranslucentTraceOverItselfIsBlendedOnce) {
+    // Back and forth along the same line, three times: one filled outline, not three layers.
+    const std::vector<PointF> points{{20, 50.5f}, {180, 50.5f}, {20, 50.6f}, {180, 50.7f}};
+    Canvas canvas;
+    StrokeCoverage stroker;
+    stroker.strokePolyline(canvas.target(), {0, 0, kWidth, kHeight}, {}, points, 6, 0x80FFFFFF);
+    EXPECT_EQ(canvas.alpha(100, 50), 0x80);
+    EXPECT_EQ(canvas.alpha(100, 40), 0);
+}
+
+TEST(StrokeCoverage, DrawsOnlyInsideTheClipAndTheSameAsUnclipped) {
+    const std::vector<PointF> points = trace("noise");
+    Canvas whole;
+    Canvas clipped;
+    StrokeCoverage stroker;
+    stroker.strokePolyline(whole.target(), {0, 0, kWidth, kHeight}, {}, points, 2, 0xC0FFE0A0);
+    const RectI clip{57, 23, 131, 71};
+    stroker.strokePolyline(clipped.target(), clip, {}, points, 2, 0xC0FFE0A0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside =
+                x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+            const std::uint32_t expected = inside ? whole.pixels[y * kWidth + x] : 0u;
+            ASSERT_EQ(clipped.pixels[y * kWidth + x], expected) << x << "," << y;
+        }
+    }
+}
+
+TEST(StrokeCoverage, TheMapScalesTheStrokeAndItsWidth) {
+    // Half scale: a 4-unit stroke along y 40 becomes 2 pixels wide along y 20.
+    const std::vector<PointF> points{{20, 40}, {300, 40}};
+    Canvas canvas;
+    StrokeCoverage stroker;
+    stroker.strokePolyline(canvas.target(), {0, 0, kWidth, kHeight}, {0.5, 0, 0, 0.5, 0, 0}, points,
+                           4, 0xFFFFFFFF);
+    EXPECT_EQ(canvas.alpha(60, 19), 255);
+    EXPECT_EQ(canvas.alpha(60, 20), 255);
+    EXPECT_EQ(canvas.alpha(60, 18), 0);
+    EXPECT_EQ(canvas.alpha(60, 21), 0);
+    EXPECT_EQ(canvas.alpha(9, 20), 0);     // flat cap at x 10
+    EXPECT_EQ(canvas.alpha(149, 20), 255); // on to x 150
+    EXPECT_EQ(canvas.alpha(150, 20), 0);
+}
+
+TEST(StrokeCoverage, DegenerateInputDrawsNothing) {
+    Canvas canvas;
+    StrokeCoverage stroker;
+    const RectI all{0, 0, kWidth, kHeight};
+    const std::vector<PointF> samePoint{{50, 50}, {50, 50}, {50, 50}};
+    const std::vector<PointF> notFinite{{10, 10}, {NAN, 40}, {90, 10}};
+    const std::vector<PointF> line{{10, 10}, {90, 10}};
+    stroker.strokePolyline(canvas.target(), all, {}, samePoint, 3, 0xFFFFFFFF);
+    stroker.strokePolyline(canvas.target(), all, {}, notFinite, 3, 0xFFFFFFFF);
+    stroker.strokePolyline(canvas.target(), all, {}, line, 0, 0xFFFFFFFF);
+    stroker.strokePolyline(canvas.target(), all, {}, line, NAN, 0xFFFFFFFF);
+    stroker.strokePolyline(canvas.target(), {40, 40, 40, 60}, {}, line, 3, 0xFFFFFFFF);
+    EXPECT_TRUE(std::all_of(canvas.pixels.begin(), canvas.pixels.end(),
+                            [](std::uint32_t p) { return p == 0; }));
+}
+
+} // namespace
+} // namespace tavren::gfx
