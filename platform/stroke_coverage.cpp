@@ -188,13 +188,16 @@ void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const Affine
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    // Everything left of the region still counts (its area is accumulated into the first
-    // column); only the rows and the columns to the right can be cut.
-    RectI region{std::max({clip.left, 0, static_cast<int>(std::floor(left))}),
-                 std::max({clip.top, 0, static_cast<int>(std::floor(top))}),
-                 std::min({clip.right, target.width, static_cast<int>(std::ceil(right)) + 1}),
-                 std::min({clip.bottom, target.height, static_cast<int>(std::ceil(bottom)) + 1})};
-    if (region.right <= region.left || region.bottom <= region.top) return;
+    // The cells cover the stroke's bounds within the target whatever the clip, so that the
+    // arithmetic (and so every pixel) is the same clipped and unclipped. Everything left of the
+    // target still counts: its area is accumulated into the first column.
+    const RectI region{std::max(0, static_cast<int>(std::floor(left))),
+                       std::max(0, static_cast<int>(std::floor(top))),
+                       std::min(target.width, static_cast<int>(std::ceil(right)) + 1),
+                       std::min(target.height, static_cast<int>(std::ceil(bottom)) + 1)};
+    const RectI drawn{std::max(region.left, clip.left), std::max(region.top, clip.top),
+                      std::min(region.right, clip.right), std::min(region.bottom, clip.bottom)};
+    if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) return;
 
     begin(region);
     std::size_t first = 0;
@@ -202,7 +205,7 @@ void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const Affine
         addPiece(std::span<const Vec>(pieces_).subspan(first, size));
         first += size;
     }
-    compositeOver(target, colour);
+    compositeOver(target, colour, drawn);
 }
 
 void StrokeCoverage::begin(RectI region) {
@@ -264,69 +267,91 @@ void StrokeCoverage::addEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
+inline void StrokeCoverage::markCells(int row, int first, int end) {
+    auto& rowFirst = rowFirst_[static_cast<std::size_t>(row)];
+    auto& rowEnd = rowEnd_[static_cast<std::size_t>(row)];
+    rowFirst = std::min(rowFirst, first);
+    rowEnd = std::max(rowEnd, end);
+    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+    for (int c = first; c < end;) {
+        // The cells from c to the end of its word (or of the span) in one step.
+        const int inWord = std::min(end - c, 64 - (c & 63));
+        const std::uint64_t run =
+            inWord == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inWord) - 1;
+        words[c >> 6] |= run << (c & 63);
+        c += inWord;
+    }
+}
+
 // One edge inside the region's columns, row by row: each pixel gets the signed area between
 // the edge and the pixel's right side, its right neighbour the rest of the row's height, so
 // that a running sum along the row is the covered part of each pixel.
 void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     if (y0 == y1) return;
-    double sign = 1.0;
+    float sign = 1.0f;
     if (y0 > y1) {
         std::swap(y0, y1);
         std::swap(x0, x1);
-        sign = -1.0;
+        sign = -1.0f;
     }
     const double h = region_.height();
     if (y1 <= 0.0 || y0 >= h) return;
     const double slope = (x1 - x0) / (y1 - y0);
-    double x = x0;
     if (y0 < 0.0) {
-        x -= y0 * slope;
+        x0 -= y0 * slope;
         y0 = 0.0;
     }
     y1 = std::min(y1, h);
-    // Every coordinate here is at or right of and below the region's corner, so truncation is
-    // the floor.
-    const auto floorOf = [](double v) { return static_cast<int>(v); };
-    const auto ceilOf = [](double v) {
+    // Within the region single precision is exact to a ten-thousandth of a pixel; every
+    // coordinate is at or right of and below its corner, so truncation is the floor.
+    const auto floorOf = [](float v) { return static_cast<int>(v); };
+    const auto ceilOf = [](float v) {
         const int whole = static_cast<int>(v);
-        return whole + (static_cast<double>(whole) < v ? 1 : 0);
+        return whole + (static_cast<float>(whole) < v ? 1 : 0);
     };
-    const int rowEnd = ceilOf(y1);
-    for (int row = static_cast<int>(y0); row < rowEnd; ++row) {
-        const double dy = std::min(static_cast<double>(row + 1), y1) - std::max<double>(row, y0);
-        const double next = x + slope * dy;
-        const auto d = static_cast<float>(dy * sign);
+    const auto top = static_cast<float>(y0);
+    const auto bottom = static_cast<float>(y1);
+    const auto step = static_cast<float>(slope);
+    auto x = static_cast<float>(x0);
+    const int rowEnd = ceilOf(bottom);
+    for (int row = floorOf(top); row < rowEnd; ++row) {
+        const float dy =
+            std::min(static_cast<float>(row + 1), bottom) - std::max(static_cast<float>(row), top);
+        // The far end of the edge, clamped: a steep edge that ends a hair past the region's
+        // side through rounding stays inside the row's cells.
+        const float next = std::clamp(x + step * dy, 0.0f, static_cast<float>(region_.width()));
+        const float d = dy * sign;
         float* line =
             cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
-        const double lo = std::min(x, next);
-        const double hi = std::max(x, next);
+        const float lo = std::min(x, next);
+        const float hi = std::max(x, next);
         const int loCell = floorOf(lo);
-        const auto loFloor = static_cast<double>(loCell);
+        const auto loFloor = static_cast<float>(loCell);
         const int hiCell = ceilOf(hi);
         int last = loCell + 1;
         if (hiCell <= loCell + 1) {
             // The edge stays within one pixel of the row.
-            const auto inside = static_cast<float>(0.5 * (x + next) - loFloor);
+            const float inside = 0.5f * (x + next) - loFloor;
             line[loCell] += d - d * inside;
             line[loCell + 1] += d * inside;
         } else {
-            const double s = 1.0 / (hi - lo);
-            const double loPart = lo - loFloor;
-            const double firstArea = 0.5 * s * (1.0 - loPart) * (1.0 - loPart);
-            const double hiPart = hi - static_cast<double>(hiCell - 1);
-            const double lastArea = 0.5 * s * hiPart * hiPart;
-            line[loCell] += static_cast<float>(d * firstArea);
+            const float s = 1.0f / (hi - lo);
+            const float loPart = lo - loFloor;
+            const float firstArea = 0.5f * s * (1.0f - loPart) * (1.0f - loPart);
+            const float hiPart = hi - static_cast<float>(hiCell - 1);
+            const float lastArea = 0.5f * s * hiPart * hiPart;
+            line[loCell] += d * firstArea;
             if (hiCell == loCell + 2) {
-                line[loCell + 1] += static_cast<float>(d * (1.0 - firstArea - lastArea));
+                line[loCell + 1] += d * (1.0f - firstArea - lastArea);
             } else {
-                const double second = s * (1.5 - loPart);
-                line[loCell + 1] += static_cast<float>(d * (second - firstArea));
+                const float second = s * (1.5f - loPart);
+                line[loCell + 1] += d * (second - firstArea);
                 for (int c = loCell + 2; c < hiCell - 1; ++c)
-                    line[c] += static_cast<float>(d * s);
-                const double before = second + (hiCell - loCell - 3) * s;
-                line[hiCell - 1] += static_cast<float>(d * (1.0 - before - lastArea));
+                    line[c] += d * s;
+                const float before = second + static_cast<float>(hiCell - loCell - 3) * s;
+                line[hiCell - 1] += d * (1.0f - before - lastArea);
             }
-            line[hiCell] += static_cast<float>(d * lastArea);
+            line[hiCell] += d * lastArea;
             last = hiCell;
         }
         markCells(row, loCell, last + 1);
@@ -334,31 +359,28 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     }
 }
 
-void StrokeCoverage::markCells(int row, int first, int end) {
-    auto& rowFirst = rowFirst_[static_cast<std::size_t>(row)];
-    auto& rowEnd = rowEnd_[static_cast<std::size_t>(row)];
-    rowFirst = std::min(rowFirst, first);
-    rowEnd = std::max(rowEnd, end);
-    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
-    for (int c = first; c < end; ++c)
-        words[c >> 6] |= std::uint64_t{1} << (c & 63);
-}
-
-void StrokeCoverage::compositeOver(PixelTarget target, Argb colour) {
+void StrokeCoverage::compositeOver(PixelTarget target, Argb colour, RectI drawn) {
     const std::array<std::uint32_t, 4> channels = premultiplied(colour);
     const std::uint32_t source =
         (channels[0] << 24) | (channels[1] << 16) | (channels[2] << 8) | channels[3];
-    const int w = region_.width();
+    // The drawn rectangle in the region's columns and rows.
+    const int columnFrom = drawn.left - region_.left;
+    const int columnTo = drawn.right - region_.left;
+    const int rowFrom = drawn.top - region_.top;
+    const int rowTo = drawn.bottom - region_.top;
     // The source under a coverage, and what of the pixel beneath it shows through.
     struct Ink {
         std::uint32_t colour = 0;
         std::uint32_t keep = 0;
     };
-    const auto inkOf = [&](float sum) {
-        const float covered = std::min(std::fabs(sum), 1.0f);
-        const auto mask = static_cast<std::uint32_t>(covered * 255.0f + 0.5f);
+    std::array<Ink, 256> inks;
+    for (std::uint32_t mask = 0; mask < 256; ++mask) {
         const std::uint32_t ink = mask == 255 ? source : mulPixel(source, mask);
-        return Ink{ink, 255 - (ink >> 24)};
+        inks[mask] = {ink, 255 - (ink >> 24)};
+    }
+    const auto inkOf = [&](float sum) -> const Ink& {
+        const float covered = std::min(std::fabs(sum), 1.0f);
+        return inks[static_cast<std::size_t>(covered * 255.0f + 0.5f)];
     };
     const auto blend = [](std::uint32_t& pixel, const Ink& ink) {
         pixel = ink.keep == 0 ? ink.colour : addPixel(ink.colour, mulPixel(pixel, ink.keep));
@@ -367,6 +389,8 @@ void StrokeCoverage::compositeOver(PixelTarget target, Argb colour) {
         const int first = rowFirst_[static_cast<std::size_t>(row)];
         const int end = rowEnd_[static_cast<std::size_t>(row)];
         if (first >= end) continue;
+        // Rows outside the drawn rectangle are only emptied.
+        const bool inside = row >= rowFrom && row < rowTo;
         float* line =
             cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
         std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
@@ -384,15 +408,20 @@ void StrokeCoverage::compositeOver(PixelTarget target, Argb colour) {
             while (bits != 0) {
                 const int c = word * 64 + std::countr_zero(bits);
                 bits &= bits - 1;
-                const int runEnd = std::min(c, w);
-                if (previous + 1 < runEnd && std::fabs(sum) * 255.0f >= 0.5f) {
-                    const Ink ink = inkOf(sum);
-                    for (int between = previous + 1; between < runEnd; ++between)
-                        blend(pixels[between], ink);
+                const int runFrom = std::max(previous + 1, columnFrom);
+                const int runEnd = std::min(c, columnTo);
+                if (inside && runFrom < runEnd) {
+                    const Ink& ink = inkOf(sum);
+                    if (ink.colour != 0)
+                        for (int between = runFrom; between < runEnd; ++between)
+                            blend(pixels[between], ink);
                 }
                 sum += line[c];
                 line[c] = 0.0f;
-                if (c < w && std::fabs(sum) * 255.0f >= 0.5f) blend(pixels[c], inkOf(sum));
+                if (inside && c >= columnFrom && c < columnTo) {
+                    const Ink& ink = inkOf(sum);
+                    if (ink.colour != 0) blend(pixels[c], ink);
+                }
                 previous = c;
             }
         }

@@ -64,7 +64,7 @@ private:
     void addEdge(double x0, double y0, double x1, double y1);
     void addRowSpan(double y0, double y1, double x0, double x1);
     void markCells(int row, int first, int end);
-    void compositeOver(PixelTarget target, Argb colour);
+    void compositeOver(PixelTarget target, Argb colour, RectI drawn);
 
     std::vector<Corner> corners_;
     std::vector<Vec> pieces_; // the corners of every piece of one stroke, in pixels
