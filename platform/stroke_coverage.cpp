@@ -17,47 +17,14 @@ bool finite(PointF p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// Each 8-bit channel of a pixel times a / 255, rounded, two channels at a time.
-std::uint32_t mulPixel(std::uint32_t pixel, std::uint32_t a) {
-    std::uint32_t rb = (pixel & 0x00FF00FFu) * a + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = ((pixel >> 8) & 0x00FF00FFu) * a + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
-}
-
-// Channel by channel sums of two pixels, each held at 255.
-std::uint32_t addPixel(std::uint32_t x, std::uint32_t y) {
-    const auto pair = [](std::uint32_t a, std::uint32_t b) {
-        std::uint32_t t = a + b;
-        t |= 0x10000100u - ((t >> 8) & 0x00FF00FFu);
-        return t & 0x00FF00FFu;
-    };
-    return pair(x & 0x00FF00FFu, y & 0x00FF00FFu) |
-           (pair((x >> 8) & 0x00FF00FFu, (y >> 8) & 0x00FF00FFu) << 8);
-}
-
-// The straight colour premultiplied to 8 bits per channel the way the Cairo image backend
-// turns a solid source into pixels (through 16-bit channels), so that a stroke drawn here and
-// a fill drawn there meet with the same values.
-std::array<std::uint32_t, 4> premultiplied(Argb colour) {
-    const double alpha = static_cast<double>(colour >> 24) / 255.0;
-    const auto channel = [alpha](std::uint32_t value) {
-        const double premul = static_cast<double>(value) / 255.0 * alpha;
-        return static_cast<std::uint32_t>(premul * 65535.0 + 0.5) >> 8;
-    };
-    return {static_cast<std::uint32_t>(alpha * 65535.0 + 0.5) >> 8, channel((colour >> 16) & 0xFF),
-            channel((colour >> 8) & 0xFF), channel(colour & 0xFF)};
-}
-
 } // namespace
 
-void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const AffineMap& map,
-                                    std::span<const PointF> points, float width, Argb colour) {
-    if (target.data == nullptr || points.size() < 2 || !std::isfinite(width) || width <= 0) return;
-    if ((colour >> 24) == 0) return;
+RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points, float width,
+                            RectI bounds) {
+    region_ = {};
+    if (points.size() < 2 || !std::isfinite(width) || width <= 0) return {};
     for (const PointF& p : points)
-        if (!finite(p)) return;
+        if (!finite(p)) return {};
 
     // Consecutive equal points make no segment (a flat cap of zero length draws nothing).
     std::vector<Vec> at;
@@ -66,7 +33,7 @@ void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const Affine
         const Vec v{p.x, p.y};
         if (at.empty() || v.x != at.back().x || v.y != at.back().y) at.push_back(v);
     }
-    if (at.size() < 2) return;
+    if (at.size() < 2) return {};
 
     const double half = static_cast<double>(width) / 2.0;
     const std::size_t segments = at.size() - 1;
@@ -188,16 +155,13 @@ void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const Affine
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    // The cells cover the stroke's bounds within the target whatever the clip, so that the
-    // arithmetic (and so every pixel) is the same clipped and unclipped. Everything left of the
-    // target still counts: its area is accumulated into the first column.
-    const RectI region{std::max(0, static_cast<int>(std::floor(left))),
-                       std::max(0, static_cast<int>(std::floor(top))),
-                       std::min(target.width, static_cast<int>(std::ceil(right)) + 1),
-                       std::min(target.height, static_cast<int>(std::ceil(bottom)) + 1)};
-    const RectI drawn{std::max(region.left, clip.left), std::max(region.top, clip.top),
-                      std::min(region.right, clip.right), std::min(region.bottom, clip.bottom)};
-    if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) return;
+    // Everything left of the bounds still counts: its area is accumulated into the first
+    // column.
+    const RectI region{std::max(bounds.left, static_cast<int>(std::floor(left))),
+                       std::max(bounds.top, static_cast<int>(std::floor(top))),
+                       std::min(bounds.right, static_cast<int>(std::ceil(right)) + 1),
+                       std::min(bounds.bottom, static_cast<int>(std::ceil(bottom)) + 1)};
+    if (region.right <= region.left || region.bottom <= region.top) return {};
 
     begin(region);
     std::size_t first = 0;
@@ -205,7 +169,7 @@ void StrokeCoverage::strokePolyline(PixelTarget target, RectI clip, const Affine
         addPiece(std::span<const Vec>(pieces_).subspan(first, size));
         first += size;
     }
-    compositeOver(target, colour, drawn);
+    return region;
 }
 
 void StrokeCoverage::begin(RectI region) {
@@ -359,48 +323,21 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     }
 }
 
-void StrokeCoverage::compositeOver(PixelTarget target, Argb colour, RectI drawn) {
-    const std::array<std::uint32_t, 4> channels = premultiplied(colour);
-    const std::uint32_t source =
-        (channels[0] << 24) | (channels[1] << 16) | (channels[2] << 8) | channels[3];
-    // The drawn rectangle in the region's columns and rows.
-    const int columnFrom = drawn.left - region_.left;
-    const int columnTo = drawn.right - region_.left;
-    const int rowFrom = drawn.top - region_.top;
-    const int rowTo = drawn.bottom - region_.top;
-    // The source under a coverage, and what of the pixel beneath it shows through.
-    struct Ink {
-        std::uint32_t colour = 0;
-        std::uint32_t keep = 0;
-    };
-    std::array<Ink, 256> inks;
-    for (std::uint32_t mask = 0; mask < 256; ++mask) {
-        const std::uint32_t ink = mask == 255 ? source : mulPixel(source, mask);
-        inks[mask] = {ink, 255 - (ink >> 24)};
-    }
-    const auto inkOf = [&](float sum) -> const Ink& {
-        const float covered = std::min(std::fabs(sum), 1.0f);
-        return inks[static_cast<std::size_t>(covered * 255.0f + 0.5f)];
-    };
-    const auto blend = [](std::uint32_t& pixel, const Ink& ink) {
-        pixel = ink.keep == 0 ? ink.colour : addPixel(ink.colour, mulPixel(pixel, ink.keep));
-    };
+void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
+    const int w = region_.width();
     for (int row = 0; row < region_.height(); ++row) {
+        std::uint8_t* levels = mask + static_cast<std::ptrdiff_t>(row) * stride;
+        std::fill(levels, levels + w, std::uint8_t{0});
         const int first = rowFirst_[static_cast<std::size_t>(row)];
         const int end = rowEnd_[static_cast<std::size_t>(row)];
         if (first >= end) continue;
-        // Rows outside the drawn rectangle are only emptied.
-        const bool inside = row >= rowFrom && row < rowTo;
         float* line =
             cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
         std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
-        auto* pixels =
-            reinterpret_cast<std::uint32_t*>(
-                target.data + static_cast<std::ptrdiff_t>(row + region_.top) * target.stride) +
-            region_.left;
         // Between two touched cells the running sum stays as it is: a run inside the stroke
-        // (or along a flat edge that covers every pixel of it in part) takes one coverage.
+        // (or along a flat edge that covers every pixel of it in part) takes one level.
         float sum = 0.0f;
+        std::uint8_t level = 0;
         int previous = first;
         for (int word = first >> 6; word <= (end - 1) >> 6; ++word) {
             std::uint64_t bits = words[word];
@@ -408,24 +345,18 @@ void StrokeCoverage::compositeOver(PixelTarget target, Argb colour, RectI drawn)
             while (bits != 0) {
                 const int c = word * 64 + std::countr_zero(bits);
                 bits &= bits - 1;
-                const int runFrom = std::max(previous + 1, columnFrom);
-                const int runEnd = std::min(c, columnTo);
-                if (inside && runFrom < runEnd) {
-                    const Ink& ink = inkOf(sum);
-                    if (ink.colour != 0)
-                        for (int between = runFrom; between < runEnd; ++between)
-                            blend(pixels[between], ink);
-                }
+                const int runEnd = std::min(c, w);
+                if (level != 0 && previous + 1 < runEnd)
+                    std::fill(levels + previous + 1, levels + runEnd, level);
                 sum += line[c];
                 line[c] = 0.0f;
-                if (inside && c >= columnFrom && c < columnTo) {
-                    const Ink& ink = inkOf(sum);
-                    if (ink.colour != 0) blend(pixels[c], ink);
-                }
+                level = static_cast<std::uint8_t>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+                if (c < w) levels[c] = level;
                 previous = c;
             }
         }
     }
+    region_ = {};
 }
 
 } // namespace tavren::gfx

@@ -1,6 +1,6 @@
-// Antialiased strokes of open polylines (flat caps, mitred joins) composited straight into a
-// premultiplied ARGB32 pixel buffer. The coverage of each pixel is the exact area of the pixel
-// that the stroke covers, accumulated from the signed areas of the stroke's edges: the cost
+// The coverage of antialiased strokes of open polylines (flat caps, mitred joins), as an 8-bit
+// mask to composite the pen's colour through. The coverage of each pixel is the exact area of the
+// pixel that the stroke covers, accumulated from the signed areas of the stroke's edges: the cost
 // follows the length of the edges and the width of the rows they touch, not how often the
 // trace crosses itself. A general stroker resolves a jagged trace as one self-intersecting
 // polygon, whose edge list it sorts on every sample row; the scope's trace of noise made that
@@ -20,30 +20,23 @@
 
 namespace tavren::gfx {
 
-// Pixels to draw on: rows `stride` bytes apart, each pixel one native-endian premultiplied
-// ARGB32 value.
-struct PixelTarget {
-    std::uint8_t* data = nullptr;
-    int stride = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // User units to pixels: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
 struct AffineMap {
     double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
 };
 
-// Accumulates the pieces of strokes and composites them. One instance keeps its cells between
-// strokes, so that a frame of traces allocates once.
+// Accumulates the pieces of a stroke and turns them into an 8-bit coverage mask. One instance
+// keeps its cells between strokes, so that a frame of traces allocates once.
 class StrokeCoverage {
 public:
-    // Strokes the polyline (user units) of the pen width in the colour (straight ARGB) over
-    // the target, with the source-over rule, inside the clip (pixels, right and bottom
-    // exclusive). Nothing is drawn for fewer than two points, a width that is not positive or
-    // a point that is not finite.
-    void strokePolyline(PixelTarget target, RectI clip, const AffineMap& map,
-                        std::span<const PointF> points, float width, Argb colour);
+    // Lays out the coverage of the polyline (user units) of the pen width, within bounds
+    // (pixels, right and bottom exclusive), and returns the rectangle of pixels it may cover:
+    // empty for nothing to draw (fewer than two distinct points, a width that is not positive,
+    // a point that is not finite, or nothing inside the bounds).
+    RectI cover(const AffineMap& map, std::span<const PointF> points, float width, RectI bounds);
+    // Writes the coverage of the last cover() as levels 0..255 into a mask of that rectangle's
+    // size, rows stride bytes apart, every pixel of it, and empties the cells for the next one.
+    void writeMask(std::uint8_t* mask, int stride);
 
 private:
     struct Vec {
@@ -64,7 +57,6 @@ private:
     void addEdge(double x0, double y0, double x1, double y1);
     void addRowSpan(double y0, double y1, double x0, double x1);
     void markCells(int row, int first, int end);
-    void compositeOver(PixelTarget target, Argb colour, RectI drawn);
 
     std::vector<Corner> corners_;
     std::vector<Vec> pieces_; // the corners of every piece of one stroke, in pixels

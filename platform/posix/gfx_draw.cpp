@@ -90,63 +90,44 @@ std::vector<PointF> openPolyline(const Path& path) {
     return points;
 }
 
-// A coordinate within Cairo's fixed-point resolution of a whole pixel, as its clip takes it.
-bool onPixelEdge(double v) {
-    return std::fabs(v - std::round(v)) < 1.0 / 512.0;
-}
-
-// Strokes a straight open polyline of a solid pen through the area-coverage stroker, drawing
-// straight into the target's pixels. Taken only where it gives what Cairo would: source-over
-// on the context's own image surface, antialiased, no rotation, and a clip of whole pixels.
-// False when the context is not such, and nothing is drawn.
+// Strokes a straight open polyline through the area-coverage stroker: its coverage becomes an
+// 8-bit mask that the pen's source is composited through, under the context's clip and
+// operator as any other drawing. Taken for flat caps and mitred joins on an antialiased
+// context drawing straight onto an image surface; false otherwise, and nothing is drawn.
 bool strokeWithCoverage(cairo_t* cr, const Path& path, const Pen& pen) {
-    if (pen.roundCaps || pen.brush.kind != BrushKind::solid) return false;
-    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
-    if (cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE) return false;
+    if (pen.roundCaps || cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE) return false;
     cairo_surface_t* surface = cairo_get_target(cr);
-    if (cairo_get_group_target(cr) != surface) return false;
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    if (cairo_get_group_target(cr) != surface ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
         return false;
     double offsetX = 0;
     double offsetY = 0;
     cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
     if (offsetX != 0 || offsetY != 0) return false;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xy != 0 || m.yx != 0) return false;
     const std::vector<PointF> points = openPolyline(path);
     if (points.size() < 2) return false;
 
-    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
-    std::vector<RectI> pixelClips;
-    bool aligned = clips->status == CAIRO_STATUS_SUCCESS;
-    for (int i = 0; aligned && i < clips->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clips->rectangles[i];
-        double x0 = r.x;
-        double y0 = r.y;
-        double x1 = r.x + r.width;
-        double y1 = r.y + r.height;
-        cairo_user_to_device(cr, &x0, &y0);
-        cairo_user_to_device(cr, &x1, &y1);
-        aligned = onPixelEdge(x0) && onPixelEdge(y0) && onPixelEdge(x1) && onPixelEdge(y1);
-        const auto edge = [](double v) { return static_cast<int>(std::round(v)); };
-        pixelClips.push_back({edge(std::min(x0, x1)), edge(std::min(y0, y1)),
-                              edge(std::max(x0, x1)), edge(std::max(y0, y1))});
-    }
-    cairo_rectangle_list_destroy(clips);
-    if (!aligned) return false;
-
-    cairo_surface_flush(surface);
-    const PixelTarget target{
-        cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-        cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-    const AffineMap map{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-    // The editor thread strokes its traces every frame: the cells stay allocated between them.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // The editor thread strokes its traces every frame: the cells and the mask stay allocated
+    // between them.
     thread_local StrokeCoverage coverage;
-    for (const RectI& clip : pixelClips)
-        coverage.strokePolyline(target, clip, map, points, pen.width, pen.brush.colour);
-    cairo_surface_mark_dirty(surface);
+    thread_local std::vector<std::uint8_t> levels;
+    const RectI area = coverage.cover(
+        {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}, points, pen.width,
+        {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)});
+    if (area.width() <= 0 || area.height() <= 0) return true;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, area.width());
+    levels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(area.height()));
+    coverage.writeMask(levels.data(), stride);
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(
+        levels.data(), CAIRO_FORMAT_A8, area.width(), area.height(), stride);
+    cairo_save(cr);
+    // The mask is placed in pixels; the source stays locked to the user space it was set in.
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, area.left, area.top);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
     return true;
 }
 

@@ -18,13 +18,19 @@ namespace {
 constexpr int kWidth = 200;
 constexpr int kHeight = 100;
 
-struct Canvas {
-    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kWidth * kHeight, 0u);
-    PixelTarget target() {
-        return {reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth * 4, kWidth, kHeight};
-    }
-    int alpha(int x, int y) const { return static_cast<int>(pixels[y * kWidth + x] >> 24); }
-};
+// The levels of one stroke over the whole kWidth x kHeight area (zero outside its rectangle).
+std::vector<int> strokeLevels(StrokeCoverage& stroker, const std::vector<PointF>& points,
+                              float width, const AffineMap& map = {}) {
+    std::vector<int> levels(kWidth * kHeight, 0);
+    const RectI area = stroker.cover(map, points, width, {0, 0, kWidth, kHeight});
+    if (area.width() <= 0 || area.height() <= 0) return levels;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(area.width() * area.height()), 0xAB);
+    stroker.writeMask(mask.data(), area.width());
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            levels[(area.top + y) * kWidth + area.left + x] = mask[y * area.width() + x];
+    return levels;
+}
 
 // Whether the point lies on the left of (or on) every edge of the convex polygon, taken in
 // either winding.
@@ -146,20 +152,17 @@ class AgainstSampledRegion : public ::testing::TestWithParam<Case> {};
 TEST_P(AgainstSampledRegion, OpaqueCoverageMatchesTheRegionsArea) {
     const auto [kind, width, limit] = GetParam();
     const std::vector<PointF> points = trace(kind);
-    Canvas canvas;
     StrokeCoverage stroker;
-    stroker.strokePolyline(canvas.target(), {0, 0, kWidth, kHeight}, {}, points, width, 0xFFFFFFFF);
+    const std::vector<int> levels = strokeLevels(stroker, points, width);
     const std::vector<int> expected = sampledCoverage(points, width);
     int largest = 0;
     double total = 0;
     int covered = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const int difference = std::abs(canvas.alpha(x, y) - expected[y * kWidth + x]);
-            largest = std::max(largest, difference);
-            total += difference;
-            if (expected[y * kWidth + x] > 0) ++covered;
-        }
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const int difference = std::abs(levels[i] - expected[i]);
+        largest = std::max(largest, difference);
+        total += difference;
+        if (expected[i] > 0) ++covered;
     }
     // The samples give the area to within a few levels. Where a corner is too sharp for its
     // segments' lengths, the two segments overlap as whole pieces, and a pixel that both their
@@ -175,64 +178,85 @@ INSTANTIATE_TEST_SUITE_P(ScopeTraces, AgainstSampledRegion,
                                            Case{"noise", 1.35f, 10}, Case{"noise", 1.9f, 72},
                                            Case{"noise", 4.2f, 112}));
 
-TEST(StrokeCoverage, ATranslucentTraceOverItselfIsBlendedOnce) {
-    // Back and forth along the same line, three times: one filled outline, not three layers.
-    const std::vector<PointF> points{{20, 50.5f}, {180, 50.5f}, {20, 50.6f}, {180, 50.7f}};
-    Canvas canvas;
+TEST(StrokeCoverage, CellsAreEmptiedForTheNextStroke) {
     StrokeCoverage stroker;
-    stroker.strokePolyline(canvas.target(), {0, 0, kWidth, kHeight}, {}, points, 6, 0x80FFFFFF);
-    EXPECT_EQ(canvas.alpha(100, 50), 0x80);
-    EXPECT_EQ(canvas.alpha(100, 40), 0);
-}
-
-TEST(StrokeCoverage, DrawsOnlyInsideTheClipAndTheSameAsUnclipped) {
-    const std::vector<PointF> points = trace("noise");
-    Canvas whole;
-    Canvas clipped;
-    StrokeCoverage stroker;
-    stroker.strokePolyline(whole.target(), {0, 0, kWidth, kHeight}, {}, points, 2, 0xC0FFE0A0);
-    const RectI clip{57, 23, 131, 71};
-    stroker.strokePolyline(clipped.target(), clip, {}, points, 2, 0xC0FFE0A0);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const bool inside =
-                x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
-            const std::uint32_t expected = inside ? whole.pixels[y * kWidth + x] : 0u;
-            ASSERT_EQ(clipped.pixels[y * kWidth + x], expected) << x << "," << y;
-        }
-    }
+    // A wide stroke from the corner the next one's cells start at.
+    strokeLevels(stroker, {{0, 4}, {199, 4}, {0, 60}}, 12);
+    const std::vector<PointF> line{{20, 10.5f}, {60, 10.5f}};
+    const std::vector<int> levels = strokeLevels(stroker, line, 1);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(levels[y * kWidth + x], y == 10 && x >= 20 && x < 60 ? 255 : 0)
+                << x << "," << y;
 }
 
 TEST(StrokeCoverage, TheMapScalesTheStrokeAndItsWidth) {
     // Half scale: a 4-unit stroke along y 40 becomes 2 pixels wide along y 20.
     const std::vector<PointF> points{{20, 40}, {300, 40}};
-    Canvas canvas;
     StrokeCoverage stroker;
-    stroker.strokePolyline(canvas.target(), {0, 0, kWidth, kHeight}, {0.5, 0, 0, 0.5, 0, 0}, points,
-                           4, 0xFFFFFFFF);
-    EXPECT_EQ(canvas.alpha(60, 19), 255);
-    EXPECT_EQ(canvas.alpha(60, 20), 255);
-    EXPECT_EQ(canvas.alpha(60, 18), 0);
-    EXPECT_EQ(canvas.alpha(60, 21), 0);
-    EXPECT_EQ(canvas.alpha(9, 20), 0);     // flat cap at x 10
-    EXPECT_EQ(canvas.alpha(149, 20), 255); // on to x 150
-    EXPECT_EQ(canvas.alpha(150, 20), 0);
+    const std::vector<int> levels = strokeLevels(stroker, points, 4, {0.5, 0, 0, 0.5, 0, 0});
+    const auto at = [&](int x, int y) { return levels[y * kWidth + x]; };
+    EXPECT_EQ(at(60, 19), 255);
+    EXPECT_EQ(at(60, 20), 255);
+    EXPECT_EQ(at(60, 18), 0);
+    EXPECT_EQ(at(60, 21), 0);
+    EXPECT_EQ(at(9, 20), 0);     // flat cap at x 10
+    EXPECT_EQ(at(149, 20), 255); // on to x 150
+    EXPECT_EQ(at(150, 20), 0);
 }
 
-TEST(StrokeCoverage, DegenerateInputDrawsNothing) {
-    Canvas canvas;
+TEST(StrokeCoverage, DegenerateInputCoversNothing) {
     StrokeCoverage stroker;
     const RectI all{0, 0, kWidth, kHeight};
     const std::vector<PointF> samePoint{{50, 50}, {50, 50}, {50, 50}};
     const std::vector<PointF> notFinite{{10, 10}, {NAN, 40}, {90, 10}};
     const std::vector<PointF> line{{10, 10}, {90, 10}};
-    stroker.strokePolyline(canvas.target(), all, {}, samePoint, 3, 0xFFFFFFFF);
-    stroker.strokePolyline(canvas.target(), all, {}, notFinite, 3, 0xFFFFFFFF);
-    stroker.strokePolyline(canvas.target(), all, {}, line, 0, 0xFFFFFFFF);
-    stroker.strokePolyline(canvas.target(), all, {}, line, NAN, 0xFFFFFFFF);
-    stroker.strokePolyline(canvas.target(), {40, 40, 40, 60}, {}, line, 3, 0xFFFFFFFF);
-    EXPECT_TRUE(std::all_of(canvas.pixels.begin(), canvas.pixels.end(),
-                            [](std::uint32_t p) { return p == 0; }));
+    EXPECT_LE(stroker.cover({}, samePoint, 3, all).width(), 0);
+    EXPECT_LE(stroker.cover({}, notFinite, 3, all).width(), 0);
+    EXPECT_LE(stroker.cover({}, line, 0, all).width(), 0);
+    EXPECT_LE(stroker.cover({}, line, NAN, all).width(), 0);
+    EXPECT_LE(stroker.cover({}, line, 3, {100, 0, 200, 100}).width(), 0);
+}
+
+// Through the drawing service: polylines take this stroker on an image layer.
+class StrokedPolyline : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(layer.create(kWidth, kHeight)); }
+    Layer layer;
+};
+
+TEST_F(StrokedPolyline, ATranslucentTraceOverItselfIsBlendedOnce) {
+    // Back and forth along the same line, three times: one filled outline, not three layers.
+    const std::vector<PointF> points{{20, 50.5f}, {180, 50.5f}, {20, 50.6f}, {180, 50.7f}};
+    {
+        DrawContext dc(layer);
+        dc.drawPolyline(points, Pen::solid(0x80FFFFFF, 6));
+    }
+    EXPECT_EQ(layer.pixel(100, 50) >> 24, 0x80u);
+    EXPECT_EQ(layer.pixel(100, 40), 0u);
+}
+
+TEST_F(StrokedPolyline, DrawsOnlyInsideTheClipAndTheSameAsUnclipped) {
+    const std::vector<PointF> points = trace("noise");
+    Layer whole;
+    ASSERT_TRUE(whole.create(kWidth, kHeight));
+    {
+        DrawContext dc(whole);
+        dc.drawPolyline(points, Pen::solid(0xC0FFE0A0, 2));
+    }
+    const RectI clip{57, 23, 131, 71};
+    {
+        DrawContext dc(layer);
+        dc.clipRect({57, 23, 74, 48});
+        dc.drawPolyline(points, Pen::solid(0xC0FFE0A0, 2));
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside =
+                x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+            ASSERT_EQ(layer.pixel(x, y), inside ? whole.pixel(x, y) : 0u) << x << "," << y;
+        }
+    }
 }
 
 } // namespace
