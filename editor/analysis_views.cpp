@@ -110,30 +110,48 @@ void drawReadouts(gfx::DrawContext& dc, const AnalysisFeed& feed) {
                    gfx::Align::farEdge);
 }
 
-void drawPlungeDisplay(gfx::DrawContext& dc, const AnalysisFeed& feed) {
-    const float depth = relaxed(feed.diveDepthShown);
+void drawPlungeFrame(gfx::DrawContext& dc) {
     insetBox(dc, 660.0f, 556.0f, 182.0f, 70.0f);
     const FontRecord caption = createFont(kUiFamily, 8.5f, fontBold);
     drawTextInRect(dc, "LIVE DIVE PLUNGE", caption.font, palette::mutedText,
                    {670.0f, 563.0f, 162.0f, 14.0f}, gfx::Align::nearEdge);
+}
+
+void drawPlungeValues(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    const float depth = relaxed(feed.diveDepthShown);
     const FontRecord figure = createFont(kUiFamily, 10.5f, fontBold);
     drawTextInRect(dc, plungeText(relaxed(feed.diveShiftShown), depth), figure.font,
                    palette::amberBright, {670.0f, 581.0f, 162.0f, 18.0f}, gfx::Align::nearEdge);
     drawBar(dc, 670.0f, 608.0f, kDepthTrackWidth, std::max(depth, 0.0f), palette::amberBright);
 }
 
-void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+void drawPlungeDisplay(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    drawPlungeFrame(dc);
+    drawPlungeValues(dc, feed);
+}
+
+// The labels sit left of the bars, so drawing both before the bars gives the same pixels as
+// label, bar, label, bar.
+void drawMeterFrame(gfx::DrawContext& dc) {
     insetBox(dc, 884.0f, 574.0f, 226.0f, 52.0f);
-    const float in = std::clamp(std::max(relaxed(feed.peakInL), relaxed(feed.peakInR)), 0.0f, 1.0f);
-    const float out =
-        std::clamp(std::max(relaxed(feed.peakOutL), relaxed(feed.peakOutR)), 0.0f, 1.0f);
     const FontRecord font = createFont(kUiFamily, 8.5f, fontBold);
     drawTextInRect(dc, "IN", font.font, palette::mutedText, {892.0f, 581.0f, 28.0f, 14.0f},
                    gfx::Align::nearEdge);
-    drawBar(dc, 922.0f, 584.0f, kMeterTrackWidth, in, palette::cyanBase);
     drawTextInRect(dc, "OUT", font.font, palette::mutedText, {892.0f, 602.0f, 28.0f, 14.0f},
                    gfx::Align::nearEdge);
+}
+
+void drawMeterBars(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    const float in = std::clamp(std::max(relaxed(feed.peakInL), relaxed(feed.peakInR)), 0.0f, 1.0f);
+    const float out =
+        std::clamp(std::max(relaxed(feed.peakOutL), relaxed(feed.peakOutR)), 0.0f, 1.0f);
+    drawBar(dc, 922.0f, 584.0f, kMeterTrackWidth, in, palette::cyanBase);
     drawBar(dc, 922.0f, 605.0f, kMeterTrackWidth, out, palette::amberBase);
+}
+
+void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+    drawMeterFrame(dc);
+    drawMeterBars(dc, feed);
 }
 
 } // namespace tavren

@@ -24,12 +24,22 @@ void addChanged(std::vector<gfx::RectI>& changed, const gfx::RectI& r) {
     changed.push_back(r);
 }
 
+// Whether no other view's cell reaches into the view's cell.
+bool aloneInCell(int view, int width, int height) {
+    const gfx::RectI cell = viewPixels(view, width, height);
+    for (int v = 0; v < kFrameViewCount; ++v)
+        if (v != view && overlaps(viewPixels(v, width, height), cell)) return false;
+    return true;
+}
+
 } // namespace
 
 void EditorPicture::release() {
     background.release();
     frame.release();
     scratch.release();
+    faces.release();
+    faceKept = {};
     whole = false;
     changed.clear();
 }
@@ -58,6 +68,7 @@ bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorSt
 
     if (picture.background.width() != width || picture.background.height() != height) {
         picture.whole = false;
+        picture.faceKept = {};
         if (!picture.background.create(width, height)) return false;
         gfx::DrawContext dc(picture.background);
         dc.scale(sx, sy);
@@ -106,6 +117,30 @@ bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorSt
     }
     for (const gfx::RectI& r : picture.changed)
         picture.scratch.copyFrom(picture.background, r);
+    // A changed view with a face, alone in its cell, starts from its kept face instead of the
+    // background; the face is drawn again only when what it shows changed.
+    std::array<bool, kFrameViewCount> fromFace{};
+    for (int v = 0; v < kFrameViewCount; ++v) {
+        const auto i = static_cast<std::size_t>(v);
+        if (!redraw[i] || !hasFace(v) || !aloneInCell(v, width, height)) continue;
+        const gfx::RectI cell = viewPixels(v, width, height);
+        faceInputs(v, host, state, now);
+        if (!picture.faceKept[i] || now != picture.faceShown[i]) {
+            if (picture.faces.width() != width || picture.faces.height() != height) {
+                picture.faceKept = {};
+                if (!picture.faces.create(width, height)) return false;
+            }
+            picture.faces.copyFrom(picture.background, cell);
+            gfx::DrawContext dc(picture.faces);
+            if (!dc.valid()) return false;
+            dc.scale(sx, sy);
+            drawViewFace(v, dc, host, state);
+            picture.faceShown[i].swap(now);
+            picture.faceKept[i] = true;
+        }
+        picture.scratch.copyFrom(picture.faces, cell);
+        fromFace[i] = true;
+    }
     {
         gfx::DrawContext dc(picture.scratch);
         if (!dc.valid()) return false;
@@ -114,8 +149,10 @@ bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorSt
         // what lies over and under a changed view stacks as in a whole frame.
         for (int v = 0; v < kFrameViewCount; ++v) {
             const gfx::RectI cell = viewPixels(v, width, height);
-            if (std::any_of(picture.changed.begin(), picture.changed.end(),
-                            [&](const gfx::RectI& r) { return overlaps(r, cell); }))
+            if (fromFace[static_cast<std::size_t>(v)])
+                drawViewMoving(v, dc, host);
+            else if (std::any_of(picture.changed.begin(), picture.changed.end(),
+                                 [&](const gfx::RectI& r) { return overlaps(r, cell); }))
                 drawView(v, dc, host, state, bases);
         }
     }

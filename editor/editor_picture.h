@@ -21,6 +21,11 @@ struct EditorPicture {
     gfx::Layer frame;
     // Where the views of the changed cells are drawn before those cells go to the frame.
     gfx::Layer scratch;
+    // The faces of the views that have one, each over the background in its cell, and what
+    // each was drawn from; a face is kept only for a view whose cell no other view reaches.
+    gfx::Layer faces;
+    std::array<std::vector<std::uint32_t>, kFrameViewCount> faceShown;
+    std::array<bool, kFrameViewCount> faceKept{};
     // What each view of the frame was drawn from; meaningful while `whole` is set.
     std::array<std::vector<std::uint32_t>, kFrameViewCount> shown;
     // The frame holds a complete picture of its size.

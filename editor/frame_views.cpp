@@ -202,4 +202,50 @@ void drawView(int view, gfx::DrawContext& dc, const EditorHost& host, EditorStat
     }
 }
 
+bool hasFace(int view) {
+    return view == divePadView || view == plungeView || view == metersView;
+}
+
+void faceInputs(int view, const EditorHost& host, const EditorState& state,
+                std::vector<std::uint32_t>& list) {
+    Inputs in(list);
+    if (view == divePadView) {
+        in.add(divePadLit(host, state));
+        in.add(host.parameter(DiveCrv));
+    }
+}
+
+void drawViewFace(int view, gfx::DrawContext& dc, const EditorHost& host, EditorState& state) {
+    switch (view) {
+    case divePadView:
+        drawDivePadFace(dc, host, state);
+        return;
+    case plungeView:
+        drawPlungeFrame(dc);
+        return;
+    case metersView:
+        drawMeterFrame(dc);
+        return;
+    default:
+        return;
+    }
+}
+
+void drawViewMoving(int view, gfx::DrawContext& dc, const EditorHost& host) {
+    const AnalysisFeed& feed = host.analysis();
+    switch (view) {
+    case divePadView:
+        drawDivePadBall(dc, host);
+        return;
+    case plungeView:
+        drawPlungeValues(dc, feed);
+        return;
+    case metersView:
+        drawMeterBars(dc, feed);
+        return;
+    default:
+        return;
+    }
+}
+
 } // namespace tavren

@@ -43,4 +43,14 @@ void viewInputs(int view, const EditorHost& host, const EditorState& state,
 void drawView(int view, gfx::DrawContext& dc, const EditorHost& host, EditorState& state,
               KnobBases bases);
 
+// Views that move with the audio over a face that changes seldom (the dive pad, the plunge
+// display, the meters): their face can be kept as pixels and only the moving part drawn over
+// it. drawViewFace then drawViewMoving draws the same pixels as drawView.
+bool hasFace(int view);
+// The values the view's face is drawn from, as viewInputs gives them for the whole view.
+void faceInputs(int view, const EditorHost& host, const EditorState& state,
+                std::vector<std::uint32_t>& inputs);
+void drawViewFace(int view, gfx::DrawContext& dc, const EditorHost& host, EditorState& state);
+void drawViewMoving(int view, gfx::DrawContext& dc, const EditorHost& host);
+
 } // namespace tavren

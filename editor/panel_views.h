@@ -26,6 +26,18 @@ void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed);
 void drawFooter(gfx::DrawContext& dc);
 void drawShieldOverlay(gfx::DrawContext& dc);
 
+// The same live parts as a face that changes seldom under what moves with the audio: the pad
+// with its curve and texts under the ball, the plunge display's box and caption under its
+// figure and bar, the meters' box and labels under their bars. Face then moving part draws
+// the same pixels as the whole part.
+bool divePadLit(const EditorHost& host, const EditorState& state);
+void drawDivePadFace(gfx::DrawContext& dc, const EditorHost& host, const EditorState& state);
+void drawDivePadBall(gfx::DrawContext& dc, const EditorHost& host);
+void drawPlungeFrame(gfx::DrawContext& dc);
+void drawPlungeValues(gfx::DrawContext& dc, const AnalysisFeed& feed);
+void drawMeterFrame(gfx::DrawContext& dc);
+void drawMeterBars(gfx::DrawContext& dc, const AnalysisFeed& feed);
+
 // The read-out texts, as the frame shows them.
 std::string effectiveRateText(float hz);
 std::string quantBitsText(float bits);
