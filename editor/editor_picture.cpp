@@ -109,28 +109,23 @@ bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorSt
                   [](const gfx::RectI& r) { return r.width() <= 0 || r.height() <= 0; });
     if (picture.changed.empty()) return true;
 
-    // The views reaching into the changed cells are drawn whole, unclipped, over the background
-    // on a scratch layer, and only the changed cells are taken from it: a clip edge crossing a
-    // drawing would round the pixels along it differently from a whole frame.
-    if (picture.scratch.width() != width || picture.scratch.height() != height) {
-        if (!picture.scratch.create(width, height)) return false;
-    }
-    for (const gfx::RectI& r : picture.changed)
-        picture.scratch.copyFrom(picture.background, r);
-    // A changed view with a face, alone in its cell, starts from its kept face instead of the
-    // background; the face is drawn again only when what it shows changed.
+    // A changed view that no other view reaches into is drawn straight onto the frame, over its
+    // cell's background or its kept face (a view draws only inside its cell). The face is
+    // drawn again only when what it shows changed.
+    std::array<bool, kFrameViewCount> alone{};
     std::array<bool, kFrameViewCount> fromFace{};
+    std::vector<gfx::RectI> shared;
     for (int v = 0; v < kFrameViewCount; ++v) {
         const auto i = static_cast<std::size_t>(v);
-        if (!redraw[i] || !hasFace(v) || !aloneInCell(v, width, height)) continue;
-        const gfx::RectI cell = viewPixels(v, width, height);
+        alone[i] = redraw[i] && aloneInCell(v, width, height);
+        if (!alone[i] || !hasFace(v)) continue;
         faceInputs(v, host, state, now);
         if (!picture.faceKept[i] || now != picture.faceShown[i]) {
             if (picture.faces.width() != width || picture.faces.height() != height) {
                 picture.faceKept = {};
                 if (!picture.faces.create(width, height)) return false;
             }
-            picture.faces.copyFrom(picture.background, cell);
+            picture.faces.copyFrom(picture.background, viewPixels(v, width, height));
             gfx::DrawContext dc(picture.faces);
             if (!dc.valid()) return false;
             dc.scale(sx, sy);
@@ -138,9 +133,45 @@ bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorSt
             picture.faceShown[i].swap(now);
             picture.faceKept[i] = true;
         }
-        picture.scratch.copyFrom(picture.faces, cell);
         fromFace[i] = true;
     }
+    for (const gfx::RectI& r : picture.changed) {
+        bool own = false;
+        for (int v = 0; v < kFrameViewCount && !own; ++v) {
+            const gfx::RectI cell = viewPixels(v, width, height);
+            own = alone[static_cast<std::size_t>(v)] && cell.left == r.left && cell.top == r.top &&
+                  cell.right == r.right && cell.bottom == r.bottom;
+        }
+        if (!own) shared.push_back(r);
+    }
+    if (std::find(alone.begin(), alone.end(), true) != alone.end()) {
+        for (int v = 0; v < kFrameViewCount; ++v) {
+            const auto i = static_cast<std::size_t>(v);
+            if (alone[i])
+                picture.frame.copyFrom(fromFace[i] ? picture.faces : picture.background,
+                                       viewPixels(v, width, height));
+        }
+        gfx::DrawContext dc(picture.frame);
+        if (!dc.valid()) return false;
+        dc.scale(sx, sy);
+        for (int v = 0; v < kFrameViewCount; ++v) {
+            const auto i = static_cast<std::size_t>(v);
+            if (fromFace[i])
+                drawViewMoving(v, dc, host);
+            else if (alone[i])
+                drawView(v, dc, host, state, bases);
+        }
+    }
+    if (shared.empty()) return true;
+
+    // The views reaching into the other changed cells are drawn whole, unclipped, over the
+    // background on a scratch layer, and only those cells are taken from it: a clip edge
+    // crossing a drawing would round the pixels along it differently from a whole frame.
+    if (picture.scratch.width() != width || picture.scratch.height() != height) {
+        if (!picture.scratch.create(width, height)) return false;
+    }
+    for (const gfx::RectI& r : shared)
+        picture.scratch.copyFrom(picture.background, r);
     {
         gfx::DrawContext dc(picture.scratch);
         if (!dc.valid()) return false;
@@ -149,14 +180,12 @@ bool composeEditorFrame(EditorPicture& picture, const EditorHost& host, EditorSt
         // what lies over and under a changed view stacks as in a whole frame.
         for (int v = 0; v < kFrameViewCount; ++v) {
             const gfx::RectI cell = viewPixels(v, width, height);
-            if (fromFace[static_cast<std::size_t>(v)])
-                drawViewMoving(v, dc, host);
-            else if (std::any_of(picture.changed.begin(), picture.changed.end(),
-                                 [&](const gfx::RectI& r) { return overlaps(r, cell); }))
+            if (std::any_of(shared.begin(), shared.end(),
+                            [&](const gfx::RectI& r) { return overlaps(r, cell); }))
                 drawView(v, dc, host, state, bases);
         }
     }
-    for (const gfx::RectI& r : picture.changed)
+    for (const gfx::RectI& r : shared)
         picture.frame.copyFrom(picture.scratch, r);
     return true;
 }
