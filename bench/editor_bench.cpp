@@ -153,7 +153,7 @@ void BM_View(benchmark::State& run) {
 }
 BENCHMARK(BM_View)
     ->Arg(scopeView)
-    ->Arg(readoutsView)
+    ->Arg(firstReadoutView + 2)
     ->Arg(divePadView)
     ->Arg(plungeView)
     ->Arg(metersView)

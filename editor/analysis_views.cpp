@@ -96,18 +96,42 @@ void drawScopeTraces(gfx::DrawContext& dc, const AnalysisFeed& feed) {
     dc.drawPolyline(post, gfx::Pen::solid(0xFFF6DAA2, 1.9f));
 }
 
-void drawReadouts(gfx::DrawContext& dc, const AnalysisFeed& feed) {
+gfx::RectF readoutRect(int which) {
+    switch (which) {
+    case 0:
+        return {32.0f, 202.0f, 180.0f, 20.0f};
+    case 1:
+        return {220.0f, 202.0f, 160.0f, 20.0f};
+    case 2:
+        return {390.0f, 202.0f, 180.0f, 20.0f};
+    default:
+        return {580.0f, 202.0f, 150.0f, 20.0f};
+    }
+}
+
+std::string readoutText(int which, const AnalysisFeed& feed) {
+    switch (which) {
+    case 0:
+        return effectiveRateText(relaxed(feed.effectiveRateShown));
+    case 1:
+        return quantBitsText(relaxed(feed.quantBitsShown));
+    case 2:
+        return diveShiftText(relaxed(feed.diveShiftShown));
+    default:
+        return feed.gateOpenShown.load(std::memory_order_relaxed) != 0 ? "GATE: OPEN"
+                                                                       : "GATE: MUTED";
+    }
+}
+
+void drawReadout(gfx::DrawContext& dc, const AnalysisFeed& feed, int which) {
     const FontRecord font = createFont(kUiFamily, 8.5f, fontBold);
-    drawTextInRect(dc, effectiveRateText(relaxed(feed.effectiveRateShown)), font.font,
-                   palette::cyanBase, {32.0f, 202.0f, 180.0f, 20.0f}, gfx::Align::nearEdge);
-    drawTextInRect(dc, quantBitsText(relaxed(feed.quantBitsShown)), font.font, palette::amberBright,
-                   {220.0f, 202.0f, 160.0f, 20.0f}, gfx::Align::nearEdge);
-    drawTextInRect(dc, diveShiftText(relaxed(feed.diveShiftShown)), font.font, palette::amberBright,
-                   {390.0f, 202.0f, 180.0f, 20.0f}, gfx::Align::nearEdge);
-    const bool open = feed.gateOpenShown.load(std::memory_order_relaxed) != 0;
-    drawTextInRect(dc, open ? "GATE: OPEN" : "GATE: MUTED", font.font,
-                   open ? palette::cyanBase : palette::dimText, {580.0f, 202.0f, 150.0f, 20.0f},
-                   gfx::Align::farEdge);
+    const std::string text = readoutText(which, feed);
+    gfx::Argb colour = which == 0 ? palette::cyanBase : palette::amberBright;
+    if (which == 3)
+        colour = feed.gateOpenShown.load(std::memory_order_relaxed) != 0 ? palette::cyanBase
+                                                                         : palette::dimText;
+    drawTextInRect(dc, text, font.font, colour, readoutRect(which),
+                   which == 3 ? gfx::Align::farEdge : gfx::Align::nearEdge);
 }
 
 void drawPlungeFrame(gfx::DrawContext& dc) {

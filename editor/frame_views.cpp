@@ -64,13 +64,17 @@ layout::Rect viewCell(int view) {
         return knobCell(layout::knobTable[static_cast<std::size_t>(view - firstKnobView)]);
     if (view >= firstModeView && view < firstKnobView)
         return modeCell(*layout::modeSelectors[static_cast<std::size_t>(view - firstModeView)]);
+    if (view >= firstReadoutView && view < divePadView) {
+        const gfx::RectF r = readoutRect(view - firstReadoutView);
+        return grown({static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.x + r.width),
+                      static_cast<int>(r.y + r.height)},
+                     1);
+    }
     switch (view) {
     case headerView:
         return {316, 4, 1136, 45};
     case scopeView:
         return {30, 88, 732, 194};
-    case readoutsView:
-        return {30, 200, 732, 224};
     case divePadView:
         return grown(layout::diveRect, 2);
     case plungeView:
@@ -103,6 +107,10 @@ void viewInputs(int view, const EditorHost& host, const EditorState& state,
         if (target) in.add(std::string_view(entry.text));
         return;
     }
+    if (view >= firstReadoutView && view < divePadView) {
+        in.add(std::string_view(readoutText(view - firstReadoutView, feed)));
+        return;
+    }
     if (view >= firstModeView && view < firstKnobView) {
         const layout::ModeSelector& m =
             *layout::modeSelectors[static_cast<std::size_t>(view - firstModeView)];
@@ -130,12 +138,6 @@ void viewInputs(int view, const EditorHost& host, const EditorState& state,
         }
         return;
     }
-    case readoutsView:
-        in.add(effectiveRateText(feed.effectiveRateShown.load(std::memory_order_relaxed)));
-        in.add(quantBitsText(feed.quantBitsShown.load(std::memory_order_relaxed)));
-        in.add(diveShiftText(feed.diveShiftShown.load(std::memory_order_relaxed)));
-        in.add(feed.gateOpenShown.load(std::memory_order_relaxed) != 0);
-        return;
     case divePadView:
         in.add(state.diveHeld);
         in.add(feed.diveDepthShown);
@@ -167,6 +169,10 @@ void drawView(int view, gfx::DrawContext& dc, const EditorHost& host, EditorStat
         drawKnobRow(dc, host, state, view - firstKnobView, bases == KnobBases::inFrame);
         return;
     }
+    if (view >= firstReadoutView && view < divePadView) {
+        drawReadout(dc, feed, view - firstReadoutView);
+        return;
+    }
     if (view >= firstModeView && view < firstKnobView) {
         drawModeSelector(dc, host,
                          *layout::modeSelectors[static_cast<std::size_t>(view - firstModeView)]);
@@ -178,9 +184,6 @@ void drawView(int view, gfx::DrawContext& dc, const EditorHost& host, EditorStat
         return;
     case scopeView:
         drawScopeTraces(dc, feed);
-        return;
-    case readoutsView:
-        drawReadouts(dc, feed);
         return;
     case divePadView:
         drawDivePad(dc, host, state);

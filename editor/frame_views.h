@@ -6,6 +6,7 @@
 
 #include "editor/editor_layout.h"
 #include "editor/editor_paint.h"
+#include "editor/panel_views.h"
 #include "platform/gfx.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ struct EditorState;
 enum FrameView : int {
     headerView,
     scopeView,
-    readoutsView,
-    divePadView,
+    firstReadoutView, // one view per read-out under the scope, left to right
+    divePadView = firstReadoutView + kReadoutCount,
     firstModeView,                     // one view per mode selector row, in the table's order
     firstKnobView = firstModeView + 4, // one view per knob table row (with its entry box)
     plungeView = firstKnobView + static_cast<int>(layout::knobTable.size()),

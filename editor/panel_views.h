@@ -19,7 +19,12 @@ void drawWordMark(gfx::DrawContext& dc, float x, float y);
 
 // Live parts, in the frame's order.
 void drawScopeTraces(gfx::DrawContext& dc, const AnalysisFeed& feed);
-void drawReadouts(gfx::DrawContext& dc, const AnalysisFeed& feed);
+// The read-outs under the scope, left to right: effective rate, quantiser bits, dive shift,
+// gate. Each is clipped to its rectangle (layout units).
+constexpr int kReadoutCount = 4;
+gfx::RectF readoutRect(int which);
+std::string readoutText(int which, const AnalysisFeed& feed);
+void drawReadout(gfx::DrawContext& dc, const AnalysisFeed& feed, int which);
 void drawDivePad(gfx::DrawContext& dc, const EditorHost& host, const EditorState& state);
 void drawPlungeDisplay(gfx::DrawContext& dc, const AnalysisFeed& feed);
 void drawMeters(gfx::DrawContext& dc, const AnalysisFeed& feed);
