@@ -84,64 +84,51 @@ RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points
         if (fits) usedAtStart[j] = depth;
     }
 
-    // The pieces in pixels, and their bounds, before any cell is touched.
+    // The pieces in pixels, and their bounds, before any cell is touched. Segments that meet
+    // on bisectors make one piece: the outline along their left edges and back along their
+    // right edges, so the edges they share are not laid out twice. A piece ends at either end
+    // of the polyline and at a corner that keeps whole segments, which gets a wedge of its own.
     pieces_.clear();
     pieceSizes_.clear();
-    std::array<Vec, 6> piece{};
-    std::size_t size = 0;
-    const auto put = [&](Vec corner) { piece[size++] = corner; };
-    const auto emit = [&] {
-        for (std::size_t k = 0; k < size; ++k) {
-            const Vec& c = piece[k];
-            pieces_.push_back(
-                {map.xx * c.x + map.xy * c.y + map.x0, map.yx * c.x + map.yy * c.y + map.y0});
-        }
-        pieceSizes_.push_back(static_cast<std::uint8_t>(size));
-        size = 0;
+    const auto toPixels = [&map](Vec c) {
+        return Vec{map.xx * c.x + map.xy * c.y + map.x0, map.yx * c.x + map.yy * c.y + map.y0};
     };
+    const auto emit = [&](std::span<const Vec> forward, std::span<const Vec> back) {
+        for (const Vec& c : forward)
+            pieces_.push_back(toPixels(c));
+        for (auto c = back.rbegin(); c != back.rend(); ++c)
+            pieces_.push_back(toPixels(*c));
+        pieceSizes_.push_back(static_cast<std::uint32_t>(forward.size() + back.size()));
+    };
+    leftEdge_.clear();
+    rightEdge_.clear();
     for (std::size_t i = 0; i < segments; ++i) {
         const Vec n{-along[i].y * half, along[i].x * half};
         const Vec a = at[i];
         const Vec b = at[i + 1];
-        // Start side, from the right edge (-n) to the left edge (+n).
-        const Corner& start = corners_[i];
-        if (i > 0 && start.kind == Corner::split) {
-            if (start.side > 0) {
-                put(start.inner);
-                put(start.tip);
-                if (!start.mitre) put(start.to);
-            } else {
-                if (!start.mitre) put(start.to);
-                put(start.tip);
-                put(start.inner);
-            }
-        } else {
-            put({a.x - n.x, a.y - n.y});
-            put({a.x + n.x, a.y + n.y});
+        if (i == 0 || corners_[i].kind != Corner::split) {
+            leftEdge_.push_back({a.x + n.x, a.y + n.y});
+            rightEdge_.push_back({a.x - n.x, a.y - n.y});
         }
-        // End side, from the left edge to the right edge.
         const Corner& end = corners_[i + 1];
         if (i + 1 < segments && end.kind == Corner::split) {
-            if (end.side > 0) {
-                if (!end.mitre) put(end.from);
-                put(end.tip);
-                put(end.inner);
-            } else {
-                put(end.inner);
-                put(end.tip);
-                if (!end.mitre) put(end.from);
-            }
-        } else {
-            put({b.x + n.x, b.y + n.y});
-            put({b.x - n.x, b.y - n.y});
+            std::vector<Vec>& outer = end.side > 0 ? leftEdge_ : rightEdge_;
+            std::vector<Vec>& inner = end.side > 0 ? rightEdge_ : leftEdge_;
+            if (!end.mitre) outer.push_back(end.from);
+            outer.push_back(end.tip);
+            if (!end.mitre) outer.push_back(end.to);
+            inner.push_back(end.inner);
+            continue;
         }
-        emit();
+        leftEdge_.push_back({b.x + n.x, b.y + n.y});
+        rightEdge_.push_back({b.x - n.x, b.y - n.y});
+        emit(leftEdge_, rightEdge_);
+        leftEdge_.clear();
+        rightEdge_.clear();
         if (i + 1 < segments && end.kind == Corner::wedge) {
-            put(b);
-            put(end.from);
-            if (end.mitre) put(end.tip);
-            put(end.to);
-            emit();
+            const std::array<Vec, 4> wedge{b, end.from, end.tip, end.to};
+            const std::array<Vec, 3> bevel{b, end.from, end.to};
+            emit(end.mitre ? std::span<const Vec>(wedge) : std::span<const Vec>(bevel), {});
         }
     }
 
@@ -165,7 +152,7 @@ RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points
 
     begin(region);
     std::size_t first = 0;
-    for (const std::uint8_t size : pieceSizes_) {
+    for (const std::uint32_t size : pieceSizes_) {
         addPiece(std::span<const Vec>(pieces_).subspan(first, size));
         first += size;
     }

@@ -7,9 +7,10 @@
 // ten times dearer than a smooth one.
 //
 // The stroke is the union of one quadrilateral per segment and one join piece per corner (the
-// mitre, or the bevel where the mitre would be longer than ten half widths). Where pieces
-// overlap inside the stroke the coverage is capped at the whole pixel, so a translucent stroke
-// is blended once, as one filled outline would be.
+// mitre, or the bevel where the mitre would be longer than ten half widths); neighbouring
+// segments meet on the bisector of their corner where it fits. Where the stroke overlaps itself
+// the coverage is capped at the whole pixel, so a translucent stroke is blended once, as one
+// filled outline would be.
 #pragma once
 
 #include "platform/gfx.h"
@@ -60,7 +61,9 @@ private:
 
     std::vector<Corner> corners_;
     std::vector<Vec> pieces_; // the corners of every piece of one stroke, in pixels
-    std::vector<std::uint8_t> pieceSizes_;
+    std::vector<std::uint32_t> pieceSizes_;
+    std::vector<Vec> leftEdge_; // the piece being built, along either edge
+    std::vector<Vec> rightEdge_;
     RectI region_;
     int rowCells_ = 0;
     std::vector<float> cells_;  // signed area per pixel, region rows of rowCells_ cells
