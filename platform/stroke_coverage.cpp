@@ -224,6 +224,11 @@ inline void StrokeCoverage::markCells(int row, int first, int end) {
     rowFirst = std::min(rowFirst, first);
     rowEnd = std::max(rowEnd, end);
     std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+    if (end - first == 2 && (first & 63) != 63) {
+        // A steep edge: the pixel it crosses and the one right of it.
+        words[first >> 6] |= std::uint64_t{3} << (first & 63);
+        return;
+    }
     for (int c = first; c < end;) {
         // The cells from c to the end of its word (or of the span) in one step.
         const int inWord = std::min(end - c, 64 - (c & 63));
@@ -321,12 +326,32 @@ void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
         float* line =
             cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
         std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+        const auto levelOf = [](float sum) {
+            return static_cast<std::uint8_t>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+        };
+        const int firstWord = first >> 6;
+        const int lastWord = (end - 1) >> 6;
+        int touchedCount = 0;
+        for (int word = firstWord; word <= lastWord; ++word)
+            touchedCount += std::popcount(words[word]);
+        float sum = 0.0f;
+        if (touchedCount * 4 >= end - first) {
+            // A row the edges cross all along (a trace of noise): every cell in turn.
+            std::fill(words + firstWord, words + lastWord + 1, std::uint64_t{0});
+            const int stop = std::min(end, w);
+            for (int c = first; c < stop; ++c) {
+                sum += line[c];
+                line[c] = 0.0f;
+                levels[c] = levelOf(sum);
+            }
+            std::fill(line + stop, line + end, 0.0f);
+            continue;
+        }
         // Between two touched cells the running sum stays as it is: a run inside the stroke
         // (or along a flat edge that covers every pixel of it in part) takes one level.
-        float sum = 0.0f;
         std::uint8_t level = 0;
         int previous = first;
-        for (int word = first >> 6; word <= (end - 1) >> 6; ++word) {
+        for (int word = firstWord; word <= lastWord; ++word) {
             std::uint64_t bits = words[word];
             words[word] = 0;
             while (bits != 0) {
@@ -337,7 +362,7 @@ void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
                     std::fill(levels + previous + 1, levels + runEnd, level);
                 sum += line[c];
                 line[c] = 0.0f;
-                level = static_cast<std::uint8_t>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+                level = levelOf(sum);
                 if (c < w) levels[c] = level;
                 previous = c;
             }
