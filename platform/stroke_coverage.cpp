@@ -164,7 +164,7 @@ void StrokeCoverage::begin(RectI region) {
     rowCells_ = region.width() + 2;
     const auto rows = static_cast<std::size_t>(region.height());
     const std::size_t cells = rows * static_cast<std::size_t>(rowCells_);
-    // The composite leaves every cell it read at zero, so cells only grow here.
+    // writeMask leaves every cell it read at zero, so cells only grow here.
     if (cells_.size() < cells) cells_.resize(cells, 0.0f);
     rowFirst_.assign(rows, rowCells_);
     rowEnd_.assign(rows, 0);
