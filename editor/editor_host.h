@@ -69,8 +69,9 @@ public:
     bool sessionAvailable() const;
     bool recoverSession();
 
-    // The feedback report's summary of the instance.
+    // The feedback report's summary of the instance, and how the report names the host's kind.
     StateSummary stateSummary() const;
+    const char* hostLabel() const;
 
     // The editor's size as the host was told it, and a new one to tell the host.
     EditorSize editorSize() const;

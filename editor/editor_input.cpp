@@ -21,7 +21,6 @@ constexpr float kFineDragPerUnit = 0.002f; // ... or 500 with Shift
 constexpr float kWheelStep = 0.02f;
 constexpr float kFineWheelStep = 0.002f;
 constexpr int kHideMargin = 140; // a top-level window this close around us is the host's frame
-constexpr const char* kFeedbackHostLabel = "VST2 Host";
 
 float clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
@@ -104,7 +103,7 @@ bool EditorWindow::onHeaderClick(int x, int y) {
         FeedbackInputs inputs;
         inputs.reporter = {product::kName, product::kVersionText};
         inputs.stateJson = buildStateJson(host_.stateSummary());
-        inputs.hostLabel = kFeedbackHostLabel;
+        inputs.hostLabel = host_.hostLabel();
         inputs.now = std::time(nullptr);
         inputs.frame = &picture_.frame;
         inputs.owner = window_;

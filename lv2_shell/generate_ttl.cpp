@@ -1,12 +1,13 @@
 // Writes the bundle's descriptions from the same parameter and program tables the plug-in runs
-// on: manifest.ttl, TavrenGrind.ttl (the plug-in and its ports) and presets.ttl (the factory
-// programs). Every default and preset value is the port value that the plug-in turns back into
-// the program's normalised value exactly; when there is none, nothing is written and the build
-// stops.
+// on: manifest.ttl, TavrenGrind.ttl (the plug-in, its ports and its editor UI) and presets.ttl
+// (the factory programs). Every default and preset value is the port value that the plug-in turns
+// back into the program's normalised value exactly; when there is none, nothing is written and the
+// build stops.
 //
-//   tavrengrind-lv2-ttl OUTPUT_FOLDER BINARY_NAME
+//   tavrengrind-lv2-ttl OUTPUT_FOLDER BINARY_NAME UI_BINARY_NAME
 #include "dsp/params.h"
 #include "lv2_shell/port_units.h"
+#include "lv2_shell/ui_messages.h"
 #include "lv2_shell/uris.h"
 #include "plugin/parameter_table.h"
 #include "plugin/programs.h"
@@ -67,17 +68,22 @@ const char* kPrefixes = R"(@prefix atom: <http://lv2plug.in/ns/ext/atom#> .
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
 @prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
 @prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 @prefix time: <http://lv2plug.in/ns/ext/time#> .
+@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .
 @prefix units: <http://lv2plug.in/ns/extensions/units#> .
 @prefix urid: <http://lv2plug.in/ns/ext/urid#> .
 
 )";
 
-std::string manifest(const std::string& binary, const std::vector<ProgramRecord>& programs) {
+std::string manifest(const std::string& binary, const std::string& uiBinary,
+                     const std::vector<ProgramRecord>& programs) {
     std::ostringstream out;
     out << kPrefixes;
     out << "<" << kPluginUri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << binary
+        << "> ;\n    rdfs:seeAlso <" << product::kName << ".ttl> .\n";
+    out << "\n<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << uiBinary
         << "> ;\n    rdfs:seeAlso <" << product::kName << ".ttl> .\n";
     for (std::size_t p = 0; p < programs.size(); ++p)
         out << "\n"
@@ -127,16 +133,30 @@ void audioPort(std::ostringstream& out, int index, bool input, const char* symbo
         << "\" ;\n        lv2:name \"" << name << "\"\n";
 }
 
-std::string pluginDescription(const std::vector<ProgramRecord>& programs) {
+// The editor in the host's parent window, pumped from the host's idle calls; the zoom asks the
+// host for the new size, and a knob's gesture is told as a touch where the host listens.
+void uiDescription(std::ostringstream& out, const std::string& uiBinary) {
+    out << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << uiBinary << "> ;\n"
+        << "    lv2:requiredFeature ui:parent , urid:map , ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch ;\n"
+        << "    lv2:extensionData ui:idleInterface ;\n"
+        << "    ui:portNotification [\n        ui:plugin <" << kPluginUri << "> ;\n"
+        << "        lv2:symbol \"feed\" ;\n        ui:protocol atom:eventTransfer\n    ] .\n\n";
+}
+
+std::string pluginDescription(const std::vector<ProgramRecord>& programs,
+                              const std::string& uiBinary) {
     std::ostringstream out;
     out << kPrefixes;
     out << "<urn:tavrenaudio:units#bit>\n    a units:Unit ;\n    rdfs:label \"bit\" ;\n"
            "    units:symbol \"bit\" ;\n    units:render \"%f bit\" .\n\n";
+    uiDescription(out, uiBinary);
     out << "<" << kPluginUri << ">\n    a lv2:Plugin , lv2:DistortionPlugin ;\n";
     out << "    doap:name " << quoted(product::kName) << " ;\n";
     out << "    doap:maintainer [ foaf:name " << quoted(product::kVendor) << " ] ;\n";
     out << "    lv2:optionalFeature urid:map ;\n";
     out << "    lv2:extensionData state:interface ;\n";
+    out << "    ui:ui <" << kUiUri << "> ;\n";
     out << "    lv2:port [\n";
     for (int i = 0; i < kParamCount; ++i) {
         controlPort(out, i, programDefault(programs, i));
@@ -157,6 +177,15 @@ std::string pluginDescription(const std::vector<ProgramRecord>& programs) {
            "        lv2:portProperty lv2:connectionOptional ;\n"
         << "        lv2:index " << kEventsIn << " ;\n"
         << "        lv2:symbol \"events\" ;\n        lv2:name \"MIDI In\"\n";
+    out << "    ] , [\n";
+    // Room for the program names and a feed in the same call, twice over.
+    const std::size_t feedBytes = 2 * (feedEventBytes() + programNamesEventBytes());
+    out << "        a lv2:OutputPort , atom:AtomPort ;\n"
+           "        atom:bufferType atom:Sequence ;\n"
+           "        lv2:portProperty lv2:connectionOptional ;\n"
+        << "        rsz:minimumSize " << feedBytes << " ;\n"
+        << "        lv2:index " << kEditorFeedOut << " ;\n"
+        << "        lv2:symbol \"feed\" ;\n        lv2:name \"Editor Feed\"\n";
     out << "    ] .\n";
     return out.str();
 }
@@ -189,15 +218,16 @@ bool write(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tavrengrind-lv2-ttl OUTPUT_FOLDER BINARY_NAME\n");
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: tavrengrind-lv2-ttl OUTPUT_FOLDER BINARY_NAME UI_BINARY_NAME\n");
         return 2;
     }
     const std::string folder = argv[1];
     const std::vector<ProgramRecord> programs = buildFactoryPrograms();
     try {
-        const std::string texts[3] = {manifest(argv[2], programs), pluginDescription(programs),
-                                      presets(programs)};
+        const std::string texts[3] = {manifest(argv[2], argv[3], programs),
+                                      pluginDescription(programs, argv[3]), presets(programs)};
         const std::string names[3] = {"manifest.ttl", std::string(product::kName) + ".ttl",
                                       "presets.ttl"};
         for (int i = 0; i < 3; ++i) {

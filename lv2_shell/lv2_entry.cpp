@@ -2,10 +2,9 @@
 // interface. Each runs inside a guard, so that no fault reaches the host: a fault in run leaves
 // the audio passing through until the editor's RESET ENGINE, a fault elsewhere gives the
 // interface's neutral answer.
+#include "lv2_shell/guarded_entry.h"
 #include "lv2_shell/lv2_plugin.h"
 #include "lv2_shell/uris.h"
-#include "platform/thread_cancel.h"
-#include "shield/guarded_call.h"
 
 #include <cstring>
 #include <new>
@@ -16,16 +15,6 @@ namespace {
 
 Lv2Plugin* plugin(LV2_Handle handle) {
     return static_cast<Lv2Plugin*>(handle);
-}
-
-// Every entry: the body inside the shield's guard, with the host's cancellation of the thread
-// held off until the body is done (platform/thread_cancel.h).
-template <class Body>
-bool guarded(const char* component, Body&& body) {
-    const platform::CancellationHold hold = platform::holdCancellation();
-    const bool completed = shield::guardedCall(component, body);
-    platform::releaseCancellation(hold);
-    return completed;
 }
 
 const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
@@ -39,19 +28,19 @@ const LV2_URID_Map* findMap(const LV2_Feature* const* features) {
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features) {
     Lv2Plugin* made = nullptr;
-    guarded("Instantiate",
-            [&] { made = new (std::nothrow) Lv2Plugin(sampleRate, findMap(features)); });
+    guardedEntry("Instantiate",
+                 [&] { made = new (std::nothrow) Lv2Plugin(sampleRate, findMap(features)); });
     return made;
 }
 
 void connectPort(LV2_Handle handle, std::uint32_t port, void* data) {
     if (handle == nullptr) return;
-    guarded("ConnectPort", [&] { plugin(handle)->connectPort(port, data); });
+    guardedEntry("ConnectPort", [&] { plugin(handle)->connectPort(port, data); });
 }
 
 void activate(LV2_Handle handle) {
     if (handle == nullptr) return;
-    guarded("Activate", [&] { plugin(handle)->activate(); });
+    guardedEntry("Activate", [&] { plugin(handle)->activate(); });
 }
 
 // [audio-thread]
@@ -67,14 +56,14 @@ void deactivate(LV2_Handle) {}
 
 void cleanup(LV2_Handle handle) {
     if (handle == nullptr) return;
-    guarded("Cleanup", [&] { delete plugin(handle); });
+    guardedEntry("Cleanup", [&] { delete plugin(handle); });
 }
 
 LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
                       std::uint32_t, const LV2_Feature* const*) {
     if (handle == nullptr || store == nullptr) return LV2_STATE_ERR_UNKNOWN;
     LV2_State_Status status = LV2_STATE_ERR_UNKNOWN;
-    guarded("StateSave", [&] { status = plugin(handle)->save(store, state); });
+    guardedEntry("StateSave", [&] { status = plugin(handle)->save(store, state); });
     return status;
 }
 
@@ -82,7 +71,7 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
                          LV2_State_Handle state, std::uint32_t, const LV2_Feature* const*) {
     if (handle == nullptr || retrieve == nullptr) return LV2_STATE_ERR_UNKNOWN;
     LV2_State_Status status = LV2_STATE_ERR_UNKNOWN;
-    guarded("StateRestore", [&] { status = plugin(handle)->restore(retrieve, state); });
+    guardedEntry("StateRestore", [&] { status = plugin(handle)->restore(retrieve, state); });
     return status;
 }
 

@@ -22,24 +22,6 @@ namespace {
 constexpr std::uint32_t kMaxFramesPerCall =
     static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
 
-// The event port's sequence, read byte by byte: hosts are asked for 64-bit aligned atom buffers,
-// but one that hands over a misaligned buffer must not make the plug-in read out of step.
-struct AtomReader {
-    const std::uint8_t* bytes;
-    std::size_t size;
-
-    template <class T>
-    bool read(std::size_t offset, T& value) const {
-        if (offset > size || size - offset < sizeof(T)) return false;
-        std::memcpy(&value, bytes + offset, sizeof(T));
-        return true;
-    }
-};
-
-constexpr std::size_t padded(std::size_t size) {
-    return (size + 7u) & ~std::size_t{7};
-}
-
 std::optional<double> atomNumber(const AtomReader& in, std::size_t offset, const LV2_Atom& atom,
                                  const Urids& u) {
     if (atom.type == u.atomFloat) {
@@ -63,16 +45,11 @@ std::optional<double> positionTempo(const AtomReader& in, std::size_t offset, st
                                     const Urids& u) {
     LV2_Atom_Object_Body object{};
     if (!in.read(offset, object) || object.otype != u.timePosition) return std::nullopt;
-    const std::size_t end = offset + size;
-    for (std::size_t p = offset + sizeof(object); p + sizeof(LV2_Atom_Property_Body) <= end;) {
-        LV2_Atom_Property_Body property{};
-        if (!in.read(p, property)) break;
-        const std::size_t value = p + sizeof(property);
-        if (property.value.size > end - value) break;
-        if (property.key == u.timeBeatsPerMinute) return atomNumber(in, value, property.value, u);
-        p = value + padded(property.value.size);
-    }
-    return std::nullopt;
+    std::optional<double> tempo;
+    forEachProperty(in, offset, size, [&](LV2_URID key, std::size_t value, const LV2_Atom& atom) {
+        if (key == u.timeBeatsPerMinute && !tempo) tempo = atomNumber(in, value, atom, u);
+    });
+    return tempo;
 }
 
 // The renamed program names as saved: "<index>:<length>:<name>" one after the other, so that a
@@ -117,11 +94,18 @@ void decodeNames(const char* text, std::size_t size, PluginInstance& instance) {
 // LV2 offers the plug-in no way to say more: automation and the editor's size are the UI's
 // business, through the ports and the UI's own features.
 Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
-    : instance_(HostLink{.context = this, .tempoBpm = &Lv2Plugin::tempoFromEvents}),
+    : instance_(
+          HostLink{.context = this, .label = "LV2 Host", .tempoBpm = &Lv2Plugin::tempoFromEvents}),
       tempoBpm_(product::kDefaultTempoBpm) {
     instance_.setSampleRate(static_cast<float>(sampleRate));
     for (const ProgramRecord& program : buildFactoryPrograms())
         factoryNames_.push_back(program.name);
+    keepProgramNames();
+    // One feed per editor frame's worth of audio, the first one at once.
+    const double perFrame =
+        static_cast<double>(instance_.sampleRate()) * EditorWindow::kTimerMs / 1000.0;
+    framesPerFeed_ = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(perFrame));
+    framesSinceFeed_ = framesPerFeed_;
     if (map == nullptr || map->map == nullptr) return;
     const auto id = [map](const char* uri) { return map->map(map->handle, uri); };
     urids_.atomBlank = id(LV2_ATOM__Blank);
@@ -137,6 +121,8 @@ Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
     urids_.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
     urids_.stateProgram = id(kStateProgramUri);
     urids_.stateProgramNames = id(kStateProgramNamesUri);
+    messages_ = mapMessageUrids(*map);
+    lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(map));
     mapped_ = true;
 }
 
@@ -161,6 +147,9 @@ void Lv2Plugin::connectPort(std::uint32_t port, void* data) {
         break;
     case kEventsIn:
         events_ = data;
+        break;
+    case kEditorFeedOut:
+        feedOut_ = static_cast<LV2_Atom_Sequence*>(data);
         break;
     default:
         break;
@@ -206,13 +195,79 @@ void Lv2Plugin::readEvents() {
             const std::optional<double> tempo = positionTempo(in, body, event.body.size, urids_);
             // A tempo out of range is the host's mistake; the dive keeps the last good one.
             if (tempo && product::tempoAccepted(*tempo)) tempoBpm_ = *tempo;
+            applyEditorMessage(readEditorMessage(in, body, event.body.size, messages_));
         }
-        p = body + padded(event.body.size);
+        p = body + paddedAtomSize(event.body.size);
     }
 }
 
+void Lv2Plugin::applyEditorMessage(const EditorMessage& message) {
+    switch (message.request) {
+    case EditorRequest::ChooseProgram:
+        // The editor wrote the program's values into the ports itself; the state keeps the number.
+        if (message.program >= 0 && message.program < instance_.programCount())
+            program_.store(message.program, std::memory_order_relaxed);
+        break;
+    case EditorRequest::SlamDive:
+        instance_.engine().requestEditorDive();
+        break;
+    case EditorRequest::ResetEngine:
+        instance_.resetEngine();
+        break;
+    case EditorRequest::EditorOpened:
+        // A new editor knows nothing yet: it gets the names and the feed in this very call.
+        sendNames_.store(true, std::memory_order_relaxed);
+        framesSinceFeed_ = framesPerFeed_;
+        break;
+    case EditorRequest::None:
+        break;
+    }
+}
+
+void Lv2Plugin::keepProgramNames() {
+    for (std::size_t i = 0; i < programNames_.size(); ++i) {
+        const std::string name = instance_.programName(static_cast<int>(i));
+        ProgramNameText& text = programNames_[i];
+        text.fill('\0');
+        name.copy(text.data(), text.size() - 1);
+    }
+}
+
+void Lv2Plugin::beginFeed(bool afterFault) {
+    feedWriting_ = false;
+    if (feedOut_ == nullptr || !mapped_) return;
+    // The host says how much room the port has in the atom's size, before each call.
+    if (!afterFault) feedCapacity_ = feedOut_->atom.size;
+    if (feedCapacity_ < sizeof(LV2_Atom_Sequence)) return;
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(feedOut_), feedCapacity_);
+    feedWriting_ = lv2_atom_forge_sequence_head(&forge_, &feedFrame_, 0) != 0;
+}
+
+void Lv2Plugin::endFeed(std::uint32_t frames) {
+    if (!feedWriting_) return;
+    feedWriting_ = false;
+    framesSinceFeed_ =
+        std::min(framesPerFeed_, framesSinceFeed_ + std::min(frames, framesPerFeed_));
+    if (sendNames_.exchange(false, std::memory_order_relaxed) &&
+        !writeProgramNames(forge_, messages_, programNames_))
+        sendNames_.store(true, std::memory_order_relaxed);
+    if (framesSinceFeed_ >= framesPerFeed_) {
+        FeedStatus status;
+        status.shieldTripped = instance_.shieldTripped();
+        status.audioIdle = instance_.activity().idle.load(std::memory_order_relaxed);
+        status.program = program_.load(std::memory_order_relaxed);
+        status.sampleRateHz = instance_.sampleRate();
+        if (writeFeed(forge_, messages_, instance_.engine().analysis, status)) framesSinceFeed_ = 0;
+    }
+    lv2_atom_forge_pop(&forge_, &feedFrame_);
+}
+
 void Lv2Plugin::run(std::uint32_t frames) {
-    if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) return;
+    beginFeed(false);
+    if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) {
+        endFeed(frames);
+        return;
+    }
     readControls();
     readEvents();
     for (std::uint32_t done = 0; done < frames;) {
@@ -228,11 +283,17 @@ void Lv2Plugin::run(std::uint32_t frames) {
         }
         done += count;
     }
+    endFeed(frames);
 }
 
 void Lv2Plugin::passThroughAfterFault(std::uint32_t frames) {
     instance_.tripShield();
-    if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) return;
+    // The editor learns of the trip from the feed, written anew over what the fault left.
+    beginFeed(true);
+    if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) {
+        endFeed(frames);
+        return;
+    }
     float* inputs[2] = {const_cast<float*>(audioIn_[0]), const_cast<float*>(audioIn_[1])};
     float* outputs[2] = {audioOut_[0], audioOut_[1]};
     const int inputCount = inputs[0] != nullptr && inputs[1] != nullptr ? 2 : 0;
@@ -246,11 +307,12 @@ void Lv2Plugin::passThroughAfterFault(std::uint32_t frames) {
             p += count;
         done += count;
     }
+    endFeed(frames);
 }
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!mapped_) return LV2_STATE_ERR_NO_FEATURE;
-    const std::int32_t program = instance_.currentProgramIndex();
+    const std::int32_t program = program_.load(std::memory_order_relaxed);
     const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     LV2_State_Status status =
         store(handle, urids_.stateProgram, &program, sizeof(program), urids_.atomInt, flags);
@@ -270,7 +332,10 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     if (value != nullptr && type == urids_.atomInt && size == sizeof(std::int32_t)) {
         std::int32_t program = 0;
         std::memcpy(&program, value, sizeof(program));
-        instance_.markCurrentProgram(program);
+        if (program >= 0 && program < instance_.programCount()) {
+            instance_.markCurrentProgram(program);
+            program_.store(program, std::memory_order_relaxed);
+        }
     }
     // A state without names had none renamed: every program goes back to its factory name.
     for (std::size_t i = 0; i < factoryNames_.size(); ++i)
@@ -280,6 +345,8 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
         const auto* text = static_cast<const char*>(value);
         decodeNames(text, strnlen(text, size), instance_);
     }
+    keepProgramNames();
+    sendNames_.store(true, std::memory_order_relaxed);
     return LV2_STATE_SUCCESS;
 }
 

@@ -1,10 +1,12 @@
 // One LV2 instance: the format-neutral plug-in instance, the host's port buffers, and what the
-// host's event port and state calls need.
+// host's event port, the editor UI's feed and the state calls need.
 #pragma once
 
 #include "lv2_shell/port_units.h"
+#include "lv2_shell/ui_messages.h"
 #include "plugin/plugin_instance.h"
 
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -57,6 +59,13 @@ private:
     void readEvents();
     // [audio-thread] The instance's host link: the tempo the event port brought last.
     static double tempoFromEvents(void* self);
+    void applyEditorMessage(const EditorMessage& message);
+    // [audio-thread] The feed port's sequence for this call: started empty before anything else
+    // (afterFault: again, over whatever the faulted call left, in the capacity the host gave it),
+    // then the program names when asked for and the feed once per editor frame of audio.
+    void beginFeed(bool afterFault);
+    void endFeed(std::uint32_t frames);
+    void keepProgramNames();
 
     PluginInstance instance_;
     std::array<const float*, kParamCount> controls_{};
@@ -70,6 +79,21 @@ private:
     Urids urids_;
     double tempoBpm_;
     std::vector<std::string> factoryNames_;
+
+    // The program the editor chose last (or the state restored): what the state keeps. Set on
+    // the audio thread from the editor's message, read by save on another.
+    std::atomic<std::int32_t> program_{0};
+    MessageUrids messages_;
+    LV2_Atom_Forge forge_{};
+    LV2_Atom_Forge_Frame feedFrame_{};
+    LV2_Atom_Sequence* feedOut_ = nullptr;
+    std::uint32_t feedCapacity_ = 0;
+    bool feedWriting_ = false;
+    std::uint32_t framesPerFeed_ = 1;
+    std::uint32_t framesSinceFeed_ = 0;
+    // The names as the editor gets them, copied outside run (restore never runs beside it).
+    std::array<ProgramNameText, kProgramCount> programNames_{};
+    std::atomic<bool> sendNames_{true};
 };
 
 } // namespace tavren::lv2

@@ -116,6 +116,20 @@ bool isTypedWithTwoDecimals(float u) {
     return static_cast<float>(hundredths / 100.0) == u;
 }
 
+// The display value with as few decimals as will do ("16" rather than "15.999996"), so that a
+// host shows the designed values as they were designed; none when no rounding of it is exact.
+std::optional<float> shortestPortValue(int index, float normalised) {
+    const ControlPortInfo& port = kPorts[index];
+    const double display = displayValue(index, normalised);
+    for (double scale = 1.0; scale <= 1e6; scale *= 10.0) {
+        const auto rounded = static_cast<float>(std::round(display * scale) / scale);
+        if (rounded >= port.minimum && rounded <= port.maximum &&
+            portToNormalised(index, rounded) == normalised)
+            return rounded;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const ControlPortInfo& controlPortInfo(int index) {
@@ -170,16 +184,9 @@ float portToNormalised(int index, float portValue) {
 
 std::optional<float> normalisedToPort(int index, float normalised) {
     if (index < 0 || index >= kParamCount) return std::nullopt;
+    if (const std::optional<float> shortest = shortestPortValue(index, normalised)) return shortest;
     const ControlPortInfo& port = kPorts[index];
     const double display = displayValue(index, normalised);
-    // The display value with as few decimals as will do ("16" rather than "15.999996"), so that
-    // a host shows the designed values as they were designed.
-    for (double scale = 1.0; scale <= 1e6; scale *= 10.0) {
-        const auto rounded = static_cast<float>(std::round(display * scale) / scale);
-        if (rounded >= port.minimum && rounded <= port.maximum &&
-            portToNormalised(index, rounded) == normalised)
-            return rounded;
-    }
     const float start = curves::clampTo(static_cast<float>(display), port.minimum, port.maximum);
     // The curves round twice on the way (in the display value and back), so the exact port value
     // sits within a few steps of the float grid around the display value; both directions are
@@ -194,6 +201,15 @@ std::optional<float> normalisedToPort(int index, float normalised) {
         down = std::nextafter(down, port.minimum - 1.0f);
     }
     return std::nullopt;
+}
+
+float portValueNear(int index, float normalised) {
+    if (index < 0 || index >= kParamCount) return 0.0f;
+    if (const std::optional<float> shortest = shortestPortValue(index, normalised))
+        return *shortest;
+    const ControlPortInfo& port = kPorts[index];
+    return curves::clampTo(static_cast<float>(displayValue(index, normalised)), port.minimum,
+                           port.maximum);
 }
 
 } // namespace tavren::lv2

@@ -11,7 +11,7 @@
 namespace tavren::lv2 {
 
 // The ports in index order: the 26 parameters first, so that a control port's index is its
-// parameter's, then the audio and the event input.
+// parameter's, then the audio, the event input and the editor's feed.
 enum PortIndex : int {
     kFirstControlPort = 0,
     kAudioInLeft = kParamCount,
@@ -19,6 +19,8 @@ enum PortIndex : int {
     kAudioOutLeft,
     kAudioOutRight,
     kEventsIn,
+    // What the engine shows the editor, sent to the UI as atom messages (lv2_shell/ui_messages.h).
+    kEditorFeedOut,
     kPortCount,
 };
 
@@ -42,5 +44,10 @@ float portToNormalised(int index, float portValue);
 // The port value that portToNormalised turns into exactly normalised, the nearest one to the
 // parameter's display value; none when no float does (the build of the bundle then stops).
 std::optional<float> normalisedToPort(int index, float normalised);
+
+// A port value for any normalised value, such as a knob drag leaves: the shortest display value
+// that gives the normalised value exactly when one does, else the display value itself. Cheap
+// enough for every pointer move; portToNormalised of the result is what the plug-in then runs.
+float portValueNear(int index, float normalised);
 
 } // namespace tavren::lv2

@@ -103,6 +103,10 @@ StateSummary EditorHost::stateSummary() const {
     return summary;
 }
 
+const char* EditorHost::hostLabel() const {
+    return binding_.instance.hostLabel();
+}
+
 EditorSize EditorHost::editorSize() const {
     return binding_.instance.editorSize();
 }

@@ -10,6 +10,8 @@ namespace tavren {
 struct HostLink {
     // Passed back to every function: the shell's own record of its host.
     void* context = nullptr;
+    // How the FEEDBACK report names the kind of host ("VST2 Host"); empty when null.
+    const char* label = nullptr;
 
     // [ui-thread] A parameter the editor changed, as the normalised value now stored, so that
     // the host's automation follows.

@@ -121,6 +121,8 @@ public:
     // host is asked to follow.
     EditorSize editorSize() const { return editorSize_; }
     void requestEditorSize(int width, int height);
+    // The host's kind as its shell names it, for the FEEDBACK report.
+    const char* hostLabel() const { return host_.label != nullptr ? host_.label : ""; }
     // [any thread] Has an open editor show the current parameters and program.
     void refreshEditor();
 

@@ -30,6 +30,7 @@ double tempoBpm(void* context) {
 // start and end of a gesture ask nothing of them.
 HostLink linkTo(VstEffect& effect) {
     return {.context = &effect,
+            .label = "VST2 Host",
             .automate = automate,
             .resizeEditor = resizeEditor,
             .tempoBpm = tempoBpm};

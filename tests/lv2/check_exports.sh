@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The LV2 library must export lv2_descriptor and nothing else.
+# An LV2 library must export its one entry point and nothing else: lv2_descriptor for the
+# plug-in's library, lv2ui_descriptor for the UI's.
 set -euo pipefail
 library=$1
+expected=${2:-lv2_descriptor}
 symbols=$(nm -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
-if [ "$symbols" != "lv2_descriptor " ]; then
+if [ "$symbols" != "$expected " ]; then
   echo "exported symbols are: $symbols" >&2
   exit 1
 fi
-echo "exports: lv2_descriptor"
+echo "exports: $expected"

@@ -14,6 +14,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
@@ -22,8 +23,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,7 +133,7 @@ std::array<float, kParamCount> chunkValues(const std::string& chunk) {
     return values;
 }
 
-TEST(Lv2Info, ListsThePluginWithItsControlsItsMidiPortAndItsPresets) {
+TEST(Lv2Info, ListsThePluginWithItsControlsItsMidiPortItsEditorUiAndItsPresets) {
     TempFolder folder;
     const auto listed = run(folder, "lv2ls", {});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
@@ -148,15 +151,55 @@ TEST(Lv2Info, ListsThePluginWithItsControlsItsMidiPortAndItsPresets) {
     }
     EXPECT_EQ(controls, kParamCount);
     EXPECT_EQ(audio, 4);
-    EXPECT_EQ(atoms, 1);
+    EXPECT_EQ(atoms, 2) << "the MIDI input and the editor's feed";
     for (const char* expected :
          {"Name:              TavrenGrind", "Has latency:       no", "Name:        MIDI In",
           "lv2core#connectionOptional", "Symbol:      enabled", "lv2core#enabled",
-          "Tavren Heavy Rock Dive", "Sub-Safe High Alias"})
+          "Symbol:      feed", "urn:tavrenaudio:tavrengrind#ui", "ui#X11UI",
+          "TavrenGrind.lv2/TavrenGrindUi.so", "Tavren Heavy Rock Dive", "Sub-Safe High Alias"})
         EXPECT_NE(info.out.find(expected), std::string::npos) << expected;
 }
 
 using tavren::test::UridMap;
+
+// What a host asks of the UI before it loads it: its class, binary, and what it needs and offers.
+TEST(Lv2Ui, TheDescriptionNamesTheX11UiItsBinaryAndItsFeatures) {
+    setenv("LV2_PATH", lv2Path().c_str(), 1);
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    LilvNode* uri = lilv_new_uri(world, lv2::kPluginUri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    ASSERT_NE(plugin, nullptr);
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), lv2::kUiUri);
+    LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+    char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(binary)) << binary;
+    lilv_free(binary);
+
+    const auto objects = [&](const char* predicate) {
+        LilvNode* p = lilv_new_uri(world, predicate);
+        LilvNodes* found = lilv_world_find_nodes(world, lilv_ui_get_uri(ui), p, nullptr);
+        std::set<std::string> uris;
+        LILV_FOREACH(nodes, i, found)
+        uris.insert(lilv_node_as_uri(lilv_nodes_get(found, i)));
+        lilv_nodes_free(found);
+        lilv_node_free(p);
+        return uris;
+    };
+    EXPECT_EQ(objects(LV2_CORE__requiredFeature),
+              (std::set<std::string>{LV2_UI__parent, LV2_URID__map, LV2_UI__idleInterface}));
+    EXPECT_EQ(objects(LV2_CORE__optionalFeature),
+              (std::set<std::string>{LV2_UI__resize, LV2_UI__touch}));
+    EXPECT_EQ(objects(LV2_CORE__extensionData), (std::set<std::string>{LV2_UI__idleInterface}));
+    lilv_node_free(x11);
+    lilv_uis_free(uis);
+    lilv_node_free(uri);
+    lilv_world_free(world);
+}
 
 struct PresetReading {
     std::string label;
