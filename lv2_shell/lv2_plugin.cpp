@@ -288,8 +288,10 @@ void Lv2Plugin::run(std::uint32_t frames) {
 
 void Lv2Plugin::passThroughAfterFault(std::uint32_t frames) {
     instance_.tripShield();
-    // The editor learns of the trip from the feed, written anew over what the fault left.
+    // The editor learns of the trip from a feed in this very call, written anew over whatever
+    // the fault left in the port.
     beginFeed(true);
+    framesSinceFeed_ = framesPerFeed_;
     if (audioOut_[0] == nullptr || audioOut_[1] == nullptr) {
         endFeed(frames);
         return;

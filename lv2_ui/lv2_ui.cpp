@@ -37,10 +37,9 @@ Lv2Ui::~Lv2Ui() {
 
 bool Lv2Ui::open(void* parent) {
     if (!editor_.open(parent)) return false;
-    // The host sizes its frame after the widget; the plug-in sends the names and a feed at once.
+    // The host sizes its frame after the widget.
     if (link_.resize != nullptr && link_.resize->ui_resize != nullptr)
         link_.resize->ui_resize(link_.resize->handle, size_.width, size_.height);
-    send({EditorRequest::EditorOpened, 0});
     return true;
 }
 
@@ -81,6 +80,12 @@ void Lv2Ui::readFeedPort(std::uint32_t size, const void* buffer) {
 }
 
 bool Lv2Ui::idle() {
+    // Asked once the host has the UI in hand, not from inside instantiate: the plug-in then
+    // sends the program names and a feed at once.
+    if (!announced_) {
+        announced_ = true;
+        send({EditorRequest::EditorOpened, 0});
+    }
     editor_.idle();
     return editor_.isOpen();
 }

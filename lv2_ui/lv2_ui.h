@@ -54,8 +54,8 @@ public:
     Lv2Ui(const Lv2Ui&) = delete;
     Lv2Ui& operator=(const Lv2Ui&) = delete;
 
-    // Opens the editor in the host's parent window and tells the plug-in the editor is there;
-    // false when the window cannot be made.
+    // Opens the editor in the host's parent window; false when the window cannot be made. The
+    // first idle call tells the plug-in the editor is there.
     bool open(void* parent);
     // The editor's X window, as the host's widget.
     void* widget() const { return editor_.handle(); }
@@ -106,6 +106,7 @@ private:
     AnalysisFeed feed_;
     FeedStatus status_;
     std::uint64_t lastFeedMs_ = 0;
+    bool announced_ = false; // the plug-in was told that this editor opened
     bool sessionAvailable_ = false;
     EditorSize size_{EditorWindow::kLayoutWidth, EditorWindow::kLayoutHeight};
     TavrenUpdateShield::TavrenUpdateClient updateClient_;

@@ -2,8 +2,10 @@
 // sends on the feed port, how often, into what room, and what it does with the editor's
 // requests on its event port.
 #include "lv2_shell/ui_messages.h"
+#include "platform/library.h"
 #include "plugin/programs.h"
 #include "tests/lv2/lv2_ui_host.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
@@ -112,6 +114,40 @@ TEST_F(Lv2FeedTest, TheEditorsRequestsReachThePlugin) {
     EXPECT_GT(read.feed->diveDepthShown.load(), 0.0f) << "the dive started in this very run";
     EXPECT_EQ(read.status.program, 7);
 }
+
+#if defined(TAVREN_LV2_HOOKS_PLUGIN)
+// The fault-injection build of the plug-in: a fault in run leaves the feed port a whole sequence
+// whose feed says the shield holds, and the editor's RESET ENGINE lets the engine run again.
+TEST(Lv2FeedShieldTest, AFaultInRunShowsInTheFeedAndResetEngineClearsIt) {
+    test::ConfigHome home; // the fault log goes here
+    test::Lv2UiHost host(TAVREN_LV2_HOOKS_PLUGIN, TAVREN_LV2_UI);
+    ASSERT_TRUE(host.error().empty()) << host.error();
+    void* library = platform::openLibrary(TAVREN_LV2_HOOKS_PLUGIN);
+    const auto arm = reinterpret_cast<void (*)(int, int, int)>(
+        platform::findSymbol(library, "tavrenTestArmFault"));
+    ASSERT_NE(arm, nullptr);
+    constexpr int kEngineSite = 0;
+    constexpr int kAccessViolation = 1;
+    host.run(0.5f);
+    EXPECT_FALSE(readAll(host).status.shieldTripped);
+
+    arm(kEngineSite, kAccessViolation, 1);
+    host.run(0.5f);
+    {
+        const Read read = readAll(host);
+        EXPECT_EQ(host.feedSequenceType, host.map.id(LV2_ATOM__Sequence));
+        ASSERT_EQ(read.feeds, 1) << "the trip is told at once";
+        EXPECT_TRUE(read.status.shieldTripped);
+    }
+    host.sendAsEditor({lv2::EditorRequest::ResetEngine, 0});
+    for (int run = 0; run < 5; ++run)
+        host.run(0.5f);
+    const Read read = readAll(host);
+    ASSERT_EQ(read.feeds, 1);
+    EXPECT_FALSE(read.status.shieldTripped);
+    platform::closeLibrary(library);
+}
+#endif
 
 } // namespace
 } // namespace tavren
