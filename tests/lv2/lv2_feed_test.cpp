@@ -115,6 +115,27 @@ TEST_F(Lv2FeedTest, TheEditorsRequestsReachThePlugin) {
     EXPECT_EQ(read.status.program, 7);
 }
 
+// A host hands the UI whatever its buffer holds: each message the plug-in sends, cut short at
+// every length, is read within the bytes it has (the sanitizer build checks every read) and
+// counts as a feed only when whole.
+TEST_F(Lv2FeedTest, AMessageCutShortIsReadWithinItsBytesAndIsNoFeed) {
+    host->run(0.5f);
+    ASSERT_EQ(host->lastFeed.size(), 2u);
+    const lv2::MessageUrids urids = lv2::mapMessageUrids(host->map.feature);
+    for (const std::vector<std::uint8_t>& whole : host->lastFeed) {
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            const std::vector<std::uint8_t> cut(
+                whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            AnalysisFeed feed;
+            lv2::FeedStatus status;
+            const lv2::PluginMessage read =
+                lv2::readPluginMessage({cut.data(), cut.size()}, urids, feed, status);
+            ASSERT_FALSE(read.feed) << length;
+            ASSERT_TRUE(read.names.empty()) << length;
+        }
+    }
+}
+
 #if defined(TAVREN_LV2_HOOKS_PLUGIN)
 // The fault-injection build of the plug-in: a fault in run leaves the feed port a whole sequence
 // whose feed says the shield holds, and the editor's RESET ENGINE lets the engine run again.

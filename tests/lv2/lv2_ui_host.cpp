@@ -198,6 +198,11 @@ void Lv2UiHost::setControl(int index, float portValue) {
                         &controls_[static_cast<std::size_t>(index)]);
 }
 
+void Lv2UiHost::portEventAsGiven(std::uint32_t port, std::uint32_t size, std::uint32_t format,
+                                 const void* buffer) {
+    if (uiHandle_ != nullptr) ui_->port_event(uiHandle_, port, size, format, buffer);
+}
+
 int Lv2UiHost::savedProgram() {
     const auto* state =
         static_cast<const LV2_State_Interface*>(plugin_->extension_data(LV2_STATE__interface));

@@ -55,6 +55,10 @@ public:
     void setControl(int index, float portValue);
     float control(int index) const { return controls_[static_cast<std::size_t>(index)]; }
 
+    // A port event exactly as given, as a careless host might send it.
+    void portEventAsGiven(std::uint32_t port, std::uint32_t size, std::uint32_t format,
+                          const void* buffer);
+
     // The program number the plug-in's state saves.
     int savedProgram();
 

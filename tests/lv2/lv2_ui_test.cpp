@@ -7,6 +7,7 @@
 #include "plugin/state_chunk.h"
 #include "tests/editor/x_test_host.h"
 #include "tests/lv2/lv2_ui_host.h"
+#include "tests/shield/log_entries.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,22 @@ TEST_F(Lv2UiTest, TheZoomAsksTheHostForEachNewSize) {
     const int lampY = static_cast<int>(layout::kLampCentreY);
     click({lampX - 1, lampY - 1, lampX + 2, lampY + 2});
     EXPECT_EQ(host->sizeRequests, (std::vector<int>{1140, 680, 912, 544}));
+}
+
+TEST_F(Lv2UiTest, ABufferPointingNowhereFaultsThatOneEventAndTheEditorGoesOn) {
+    rounds(4, kNoAudio);
+    const std::vector<std::uint32_t> shown = knobPixels(Drive);
+    host->portEventAsGiven(Drive, sizeof(float), 0,
+                           reinterpret_cast<const void*>(std::uintptr_t{16}));
+    const test::FaultLog log = test::readFaultLog(home.path());
+    ASSERT_TRUE(log.whole) << log.garbage;
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].component, "UiPortEvent");
+    EXPECT_EQ(log.entries[0].exception, "0xC0000005 (EXCEPTION_ACCESS_VIOLATION)");
+
+    host->setControl(Drive, 95.0f);
+    rounds(6, kNoAudio);
+    EXPECT_NE(knobPixels(Drive), shown) << "the next event is taken as ever";
 }
 
 } // namespace
