@@ -171,6 +171,24 @@ TEST_F(Lv2UiTest, TheZoomAsksTheHostForEachNewSize) {
     EXPECT_EQ(host->sizeRequests, (std::vector<int>{1140, 680, 912, 544}));
 }
 
+TEST_F(Lv2UiTest, FeedbackNamesTheLv2HostAndReportsThePluginsState) {
+    test::TempFolder userHome;
+    const test::ScopedVariable noWorkspace{"HOME", userHome.path()};
+    rounds(10, 0.2f); // the feed brings the plug-in's sample rate
+    click(layout::feedbackRect);
+    const fs::path reports = fs::path(home.path()) / "TavrenAudio" / "Feedback" / "reports";
+    ASSERT_TRUE(fs::exists(reports));
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(reports))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    std::ifstream file(written[0]);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("\"host\": \"LV2 Host\""), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"sampleRate\":48000"), std::string::npos) << text.str();
+}
+
 TEST_F(Lv2UiTest, ABufferPointingNowhereFaultsThatOneEventAndTheEditorGoesOn) {
     rounds(4, kNoAudio);
     const std::vector<std::uint32_t> shown = knobPixels(Drive);
