@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Wine prefix of the Windows test programs and the server that keeps it running.
+#   scripts/wine-server.sh make <prefix folder>    makes the prefix if it is not there yet
+#   scripts/wine-server.sh start <prefix folder>   ... and starts its server for a whole run
+#   scripts/wine-server.sh stop <prefix folder>    ends that server and waits for its end
+# A server that Wine starts by itself ends shortly after its last program has ended; a program
+# that starts just then connects to a server on its way out and loses it ("wine client error:
+# recvmsg: Connection reset by peer"). A loaded machine makes that moment likely. CTest's run
+# therefore starts one server that stays (wineserver -p) and ends it once the last test is done;
+# the system programs of the prefix (services.exe and its kin) stay up with it, so each test
+# program skips their start too.
+set -euo pipefail
+
+command=$1
+# Wine wants the prefix as an absolute path.
+prefix=$(realpath -m "$2")
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+# No desktop integration, no Mono or Gecko installers: a console prefix is all the tests need.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=wine
+
+# The prefix is made on first use and then shared by every later run; parallel first uses wait
+# for the one that makes it.
+make_prefix() {
+  [ -f "$prefix/.tavren-ready" ] && return 0
+  mkdir -p "$prefix"
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$prefix/.tavren-ready" ]; then
+    local started
+    started=$(date +%s)
+    wineboot -i >"$prefix.log" 2>&1
+    wineserver -w
+    # Debian's Wine does not load the fonts it ships (package fonts-wine); the prefix gets its
+    # own copies.
+    local fonts="$prefix/drive_c/windows/Fonts"
+    mkdir -p "$fonts"
+    cp -L /usr/share/wine/fonts/*.ttf "$fonts/"
+    touch "$prefix/.tavren-ready"
+    echo "wine-server: made the prefix $prefix in $(($(date +%s) - started)) s" >&2
+  fi
+  flock -u 9
+  exec 9>&-
+}
+
+case "$command" in
+make)
+  make_prefix
+  ;;
+start)
+  make_prefix
+  # Whatever the server and the system programs inherit stays open as long as they run: none
+  # of it may be CTest's output pipe, or this step would not end before the server does.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1
+  # The system programs start with the first program; a program that does nothing starts them
+  # here, with nothing of CTest's inherited.
+  "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
+  echo "wine-server: the server of $prefix runs until the end of the run"
+  ;;
+stop)
+  # A server that is not running (the prefix was never made, or a run ended it) is no fault.
+  if [ -f "$prefix/.tavren-ready" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+  fi
+  ;;
+*)
+  echo "usage: wine-server.sh make|start|stop PREFIX" >&2
+  exit 2
+  ;;
+esac
