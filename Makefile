@@ -52,8 +52,10 @@ test-tsan: deps
 test-release: build
 	@ctest --preset release -j $(JOBS)
 
-# Everything, with the release run last so that its summary closes the output.
-test: dll fuzz test-asan test-tsan test-windows test-release
+# Everything, with the release run last so that its summary closes the output. The Wine suite's
+# build compiles and links TavrenGrind.dll with the same sources and flags as `make dll` (only
+# its test programs and tools are added), so the DLL is built and tested there once.
+test: fuzz test-asan test-tsan test-windows test-release
 
 bench: deps
 	@cmake --preset bench >/dev/null

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one Windows console program under Wine, for CTest (the cross build's emulator).
 #   scripts/wine-run.sh <prefix folder> <program.exe> [arguments...]
-# With TAVREN_WINE_DISPLAY set and no DISPLAY, the program runs with its own X server (xvfb-run):
-# programs that make windows need one, console programs do not.
+# With TAVREN_WINE_DISPLAY set and no DISPLAY, the program runs on the display of the run's
+# windowed Wine server (scripts/wine-server.sh start-display) or, without one, with its own X
+# server (xvfb-run): programs that make windows need one, console programs do not.
 # The prefix is made on first use (scripts/wine-server.sh) and then shared by every later run.
 # The program's exit code is this script's exit code.
 set -euo pipefail
@@ -11,9 +12,16 @@ set -euo pipefail
 prefix=$(realpath -m "$1")
 shift
 # A prefix's desktop belongs to the display of the first program that ran in it, so programs
-# with windows get a prefix of their own, and its server ends with each run (with its display).
+# with windows get a prefix of their own. Its server lives as long as its display: the run's, or
+# the program's own, which ends with the program.
+own_display=
 if [ -n "${TAVREN_WINE_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
   prefix="$prefix-display"
+  if [ -f "$prefix.x" ] && kill -0 "$(cat "$prefix.x.pid" 2>/dev/null)" 2>/dev/null; then
+    export DISPLAY=$(cat "$prefix.x")
+  else
+    own_display=1
+  fi
 fi
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
@@ -32,7 +40,7 @@ for argument in "$@"; do
     exit "${PIPESTATUS[0]}"
   fi
 done
-if [ -n "${TAVREN_WINE_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
+if [ -n "$own_display" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" \
     sh -c '"$0" "$@"; status=$?; wineserver -k; exit $status' "$wine" "$@"
 fi

@@ -3,6 +3,9 @@
 #   scripts/wine-server.sh make <prefix folder>    makes the prefix if it is not there yet
 #   scripts/wine-server.sh start <prefix folder>   ... and starts its server for a whole run
 #   scripts/wine-server.sh stop <prefix folder>    ends that server and waits for its end
+#   scripts/wine-server.sh start-display|stop-display <prefix folder>
+#       the same for the prefix of the programs that make windows (<prefix>-display), with an X
+#       server of its own (Xvfb) for the whole run; its display (":N") is in <prefix>-display.x
 # A server that Wine starts by itself ends shortly after its last program has ended; a program
 # that starts just then connects to a server on its way out and loses it ("wine client error:
 # recvmsg: Connection reset by peer"). A loaded machine makes that moment likely. CTest's run
@@ -14,6 +17,9 @@ set -euo pipefail
 command=$1
 # Wine wants the prefix as an absolute path.
 prefix=$(realpath -m "$2")
+case "$command" in
+*-display) prefix="$prefix-display" ;;
+esac
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 # No desktop integration, no Mono or Gecko installers: a console prefix is all the tests need.
@@ -62,15 +68,46 @@ start)
   "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
   echo "wine-server: the server of $prefix runs until the end of the run"
   ;;
-stop)
+start-display)
+  make_prefix
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  rm -f "$prefix.x" "$prefix.x.pid"
+  # A prefix's desktop belongs to the display of the first program that ran in it: the display
+  # stays for as long as the server does. Without -noreset the X server resets whenever its last
+  # client leaves, and refuses new ones for that moment.
+  fifo="$prefix.x.fifo"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" \
+    </dev/null >/dev/null 2>&1 &
+  echo $! >"$prefix.x.pid"
+  # Xvfb writes the number of the display it took once it accepts connections.
+  number=$(timeout 20 head -n 1 "$fifo" || true)
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "wine-server: Xvfb did not report a display" >&2
+    exit 1
+  fi
+  export DISPLAY=":$number"
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
+  echo "$DISPLAY" >"$prefix.x"
+  echo "wine-server: the server of $prefix runs on the display $DISPLAY until the end of the run"
+  ;;
+stop | stop-display)
   # A server that is not running (the prefix was never made, or a run ended it) is no fault.
   if [ -f "$prefix/.tavren-ready" ]; then
     wineserver -k 2>/dev/null || true
     wineserver -w
   fi
+  if [ -f "$prefix.x.pid" ]; then
+    kill "$(cat "$prefix.x.pid")" 2>/dev/null || true
+  fi
+  rm -f "$prefix.x" "$prefix.x.pid"
   ;;
 *)
-  echo "usage: wine-server.sh make|start|stop PREFIX" >&2
+  echo "usage: wine-server.sh make|start|stop|start-display|stop-display PREFIX" >&2
   exit 2
   ;;
 esac
