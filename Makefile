@@ -34,7 +34,7 @@ test-windows: windows-tests build
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@bash scripts/run-fuzz.sh build/fuzz
+	@FUZZ_JOBS=$(JOBS) bash scripts/run-fuzz.sh build/fuzz
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
@@ -52,8 +52,9 @@ test-tsan: deps
 test-release: build
 	@ctest --preset release -j $(JOBS)
 
-# Everything, with the release run last so that its summary closes the output.
-test: dll fuzz test-asan test-tsan test-windows test-release
+# Everything, with the release run last so that its summary closes the output. (The Windows test
+# build makes the same TavrenGrind.dll as `make dll`, so the DLL is built once.)
+test: fuzz test-asan test-tsan test-windows test-release
 
 bench: deps
 	@cmake --preset bench >/dev/null
