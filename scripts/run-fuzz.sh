@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for a bounded time; fails when any of them crashes
-# or makes a sanitizer report. FUZZ_SECONDS sets the time per target; FUZZ_JOBS how many targets run at
-# once (each target is one process on one core, so on a machine of N cores N of them take no
-# longer than one, and every target still gets its whole time).
+# or makes a sanitizer report. FUZZ_SECONDS sets the time per target, FUZZ_JOBS how many targets
+# run at once (each is one process on one core: on N cores, N of them take no longer than one,
+# and every target still gets its whole time).
 set -euo pipefail
 build=${1:-build/fuzz}
 seconds=${FUZZ_SECONDS:-20}
