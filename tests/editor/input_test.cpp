@@ -95,14 +95,12 @@ PopupSeen chooseInPopup(int row, int originX, int originY) {
     return seen;
 }
 
-class EditorInputTest : public ::testing::Test {
+class EditorInputTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         fs::remove(vaultFile());
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
         makeParent();
         plugin = std::make_unique<host::HostedPlugin>(pluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
@@ -122,7 +120,7 @@ protected:
             plugin->close();
         }
         plugin.reset();
-        x.reset();
+        XHostTest::TearDown();
     }
     virtual std::string pluginPath() { return host::defaultPluginPath(); }
     // The host's window for the editor: a top-level window of the editor's size.
@@ -176,7 +174,6 @@ protected:
     }
 
     test::ConfigHome home; // a fresh per-user folder, so the crash vault starts empty
-    std::unique_ptr<test::XTestHost> x;
     std::unique_ptr<host::HostedPlugin> plugin;
     float defaults[kParamCount] = {};
 };
