@@ -34,7 +34,7 @@ test-windows: windows-tests build
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@bash scripts/run-fuzz.sh build/fuzz
+	@FUZZ_JOBS=$(JOBS) bash scripts/run-fuzz.sh build/fuzz
 
 test-asan: deps
 	@cmake --preset asan >/dev/null

@@ -36,21 +36,19 @@ vst::intptr recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t index
     return 0;
 }
 
-class EditorInInstanceTest : public ::testing::Test {
+class EditorInInstanceTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         requests.clear();
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
         effect = (new VstEffect(&recordingHost))->record();
         instance = &liveEffect(effect)->instance();
         x->createParent(1140, 680);
     }
     void TearDown() override {
         if (effect != nullptr) effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0);
-        x.reset();
+        XHostTest::TearDown();
     }
 
     bool open() {
@@ -79,7 +77,6 @@ protected:
         return *r;
     }
 
-    std::unique_ptr<test::XTestHost> x;
     vst::AEffect* effect = nullptr;
     PluginInstance* instance = nullptr;
 };

@@ -41,19 +41,17 @@ struct Dialog {
     std::string name;
 };
 
-class FeedbackBoxTest : public ::testing::Test {
+class FeedbackBoxTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         // The desktop's opener, first on PATH, writes down what it was asked to open.
         fs::create_directories(tools.file("bin"));
         const std::string opener = tools.file("bin/xdg-open");
         test::writeFile(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" +
                                     calls() + "'; done\necho >> '" + calls() + "'\n");
         ::chmod(opener.c_str(), 0755);
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
         x->createParent(1140, 680);
         observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr);
@@ -70,7 +68,7 @@ protected:
         }
         plugin.reset();
         if (observer != nullptr) XCloseDisplay(observer);
-        x.reset();
+        XHostTest::TearDown();
     }
     void idle(int rounds = 4) {
         for (int i = 0; i < rounds; ++i) {
@@ -198,7 +196,6 @@ protected:
     test::ScopedVariable homeVariable{"HOME", home.path()}; // no developer workspace
     test::TempFolder tools;
     test::ScopedVariable pathVariable{"PATH", tools.file("bin") + ":/usr/bin:/bin"};
-    std::unique_ptr<test::XTestHost> x;
     Display* observer = nullptr;
     std::unique_ptr<host::HostedPlugin> plugin;
 };

@@ -229,13 +229,11 @@ int threadCount() {
     return count;
 }
 
-class FeedbackWindowTest : public ::testing::Test {
+class FeedbackWindowTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         x->createParent(1140, 680);
         plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
@@ -249,7 +247,7 @@ protected:
             plugin->close();
         }
         plugin.reset();
-        x.reset();
+        XHostTest::TearDown();
     }
     void idle(int rounds = 4) {
         for (int i = 0; i < rounds; ++i) {
@@ -277,7 +275,6 @@ protected:
     test::ConfigHome config;
     test::TempFolder home;
     test::ScopedVariable homeVariable{"HOME", home.path()}; // no developer workspace
-    std::unique_ptr<test::XTestHost> x;
     std::unique_ptr<host::HostedPlugin> plugin;
 };
 

@@ -1,6 +1,7 @@
 // The editor's input through the built plug-in, with a real pointer and keyboard (XTEST) on a
 // real X server: what every click, drag, wheel notch and key asks of the host, what reaches the
 // crash vault, and what the picture shows.
+#include "editor/editor_layout.h"
 #include "platform/library.h"
 #include "tests/editor/x_test_host.h"
 #include "tests/support/temp_folder.h"
@@ -94,14 +95,12 @@ PopupSeen chooseInPopup(int row, int originX, int originY) {
     return seen;
 }
 
-class EditorInputTest : public ::testing::Test {
+class EditorInputTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         fs::remove(vaultFile());
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
         makeParent();
         plugin = std::make_unique<host::HostedPlugin>(pluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
@@ -121,7 +120,7 @@ protected:
             plugin->close();
         }
         plugin.reset();
-        x.reset();
+        XHostTest::TearDown();
     }
     virtual std::string pluginPath() { return host::defaultPluginPath(); }
     // The host's window for the editor: a top-level window of the editor's size.
@@ -175,13 +174,33 @@ protected:
     }
 
     test::ConfigHome home; // a fresh per-user folder, so the crash vault starts empty
-    std::unique_ptr<test::XTestHost> x;
     std::unique_ptr<host::HostedPlugin> plugin;
     float defaults[kParamCount] = {};
 };
 
-constexpr int kDriveX = 84, kDriveY = 376; // the DRIVE knob's centre
+// Where the controls sit at 100 percent, from the tables the editor draws and hit-tests with.
+struct Point {
+    int x, y;
+};
+constexpr Point centreOf(const layout::Rect& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+constexpr Point knobCentre(int param) {
+    for (const layout::KnobSpec& k : layout::knobTable)
+        if (k.param == param) return {static_cast<int>(k.x), static_cast<int>(k.y)};
+    return {-1, -1};
+}
+constexpr Point lampCentre(int lamp) {
+    return {static_cast<int>(layout::headerLamps[static_cast<std::size_t>(lamp)].centreX),
+            static_cast<int>(layout::kLampCentreY)};
+}
+constexpr Point modeButton(const layout::ModeSelector& selector, int choice) {
+    return centreOf(selector.rects[static_cast<std::size_t>(choice)]);
+}
+
+constexpr int kDriveX = knobCentre(Drive).x, kDriveY = knobCentre(Drive).y;
 constexpr int kEmptyX = 20, kEmptyY = 250; // no control here
+static_assert(layout::hitKnob(kEmptyX, kEmptyY) < 0);
 
 TEST_F(EditorInputTest, DraggingAKnobFollowsThePointerAutomatesEveryMoveAndStoresOnRelease) {
     struct Case {
@@ -279,12 +298,12 @@ TEST_F(EditorInputTest, RightClickAndDoubleClickResetAKnobToProgramZero) {
         plugin->setParameter(Reso, 0.97f);
         plugin->requests.clear();
         if (doubleClick) {
-            press(1056, 374);
+            press(knobCentre(Reso).x, knobCentre(Reso).y);
             x->button(1, false);
             x->button(1, true);
             release();
         } else {
-            click(1056, 374, 3);
+            click(knobCentre(Reso).x, knobCentre(Reso).y, 3);
         }
         EXPECT_FLOAT_EQ(plugin->getParameter(Reso), defaults[Reso]);
         ASSERT_FALSE(automation().empty());
@@ -299,40 +318,44 @@ TEST_F(EditorInputTest, RightClickAndDoubleClickResetAKnobToProgramZero) {
 
 TEST_F(EditorInputTest, ModeButtonsSetExactSteps) {
     struct Case {
-        int px, py, param;
+        const layout::ModeSelector& selector;
+        int choice;
         float value;
     };
     const Case cases[] = {
-        {55, 294, DrvMode, 0.0f},          {110, 294, DrvMode, 1.0f / 3.0f},
-        {165, 294, DrvMode, 2.0f / 3.0f},  {220, 294, DrvMode, 1.0f},
-        {322, 294, CrsMode, 0.0f},         {400, 294, CrsMode, 0.5f},
-        {478, 294, CrsMode, 1.0f},         {603, 294, DiveSyn, 0.0f},
-        {701, 294, DiveSyn, 0.5f},         {799, 294, DiveSyn, 1.0f},
-        {911, 294, FltMode, 0.0f},         {969, 294, FltMode, 1.0f / 3.0f},
-        {1027, 294, FltMode, 2.0f / 3.0f}, {1085, 294, FltMode, 1.0f},
+        {layout::driveModeSelector, 0, 0.0f},         {layout::driveModeSelector, 1, 1.0f / 3.0f},
+        {layout::driveModeSelector, 2, 2.0f / 3.0f},  {layout::driveModeSelector, 3, 1.0f},
+        {layout::crushModeSelector, 0, 0.0f},         {layout::crushModeSelector, 1, 0.5f},
+        {layout::crushModeSelector, 2, 1.0f},         {layout::diveSyncSelector, 0, 0.0f},
+        {layout::diveSyncSelector, 1, 0.5f},          {layout::diveSyncSelector, 2, 1.0f},
+        {layout::filterModeSelector, 0, 0.0f},        {layout::filterModeSelector, 1, 1.0f / 3.0f},
+        {layout::filterModeSelector, 2, 2.0f / 3.0f}, {layout::filterModeSelector, 3, 1.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.px);
+        SCOPED_TRACE(c.selector.labels[static_cast<std::size_t>(c.choice)]);
+        const Point at = modeButton(c.selector, c.choice);
         plugin->requests.clear();
-        click(c.px, c.py);
-        EXPECT_EQ(plugin->getParameter(c.param), c.value);
+        click(at.x, at.y);
+        EXPECT_EQ(plugin->getParameter(c.selector.param), c.value);
         ASSERT_EQ(automation().size(), 1u);
-        EXPECT_EQ(automation()[0], std::make_pair(c.param, c.value));
+        EXPECT_EQ(automation()[0], std::make_pair(c.selector.param, c.value));
         EXPECT_TRUE(fs::exists(vaultFile()));
         fs::remove(vaultFile());
     }
 }
 
 TEST_F(EditorInputTest, ProgramArrowsWrapAndStoreWithoutAutomation) {
+    const Point previous = centreOf(layout::presetPrevRect);
+    const Point next = centreOf(layout::presetNextRect);
     ASSERT_EQ(program(), 0);
-    click(333, 24);
+    click(previous.x, previous.y);
     EXPECT_EQ(program(), 29);
     EXPECT_TRUE(fs::exists(vaultFile()));
     fs::remove(vaultFile());
-    click(587, 24);
+    click(next.x, next.y);
     EXPECT_EQ(program(), 0);
     waitOutDoubleClick(); // a quick second click is a double-click, which only knobs take
-    click(587, 24);
+    click(next.x, next.y);
     EXPECT_EQ(program(), 1);
     EXPECT_TRUE(fs::exists(vaultFile()));
     EXPECT_TRUE(automation().empty());
@@ -343,7 +366,7 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
         SCOPED_TRACE(scale);
         const auto at = [scale](int v) { return static_cast<int>(static_cast<float>(v) * scale); };
         if (scale < 1.0f) {
-            click(1098, 24); // lamp 1: 80 percent
+            click(lampCentre(layout::lampZoom).x, lampCentre(layout::lampZoom).y); // 80 percent
             ASSERT_EQ(x->child().width, 912);
         }
         const int row = scale < 1.0f ? 7 : 4;
@@ -354,14 +377,15 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
             seen = chooseInPopup(row, x->originX(), x->originY());
             done = true;
         });
-        press(at(460), at(24));
+        press(at(centreOf(layout::presetNameRect).x), at(centreOf(layout::presetNameRect).y));
         while (!done)
             idle(1);
         chooser.join();
         release();
         ASSERT_TRUE(seen.found);
-        EXPECT_EQ(seen.x, at(348)) << "the name button's left edge";
-        EXPECT_EQ(seen.y, at(39)) << "two units below the name button";
+        EXPECT_EQ(seen.x, at(layout::presetNameRect.left)) << "the name button's left edge";
+        EXPECT_EQ(seen.y, at(layout::presetNameRect.bottom + 2))
+            << "two units below the name button";
         EXPECT_EQ(program(), row);
         const auto sent = automation();
         ASSERT_EQ(sent.size(), 26u);
@@ -379,7 +403,7 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
             seen = chooseInPopup(-1, x->originX(), x->originY());
             done = true;
         });
-        press(at(460), at(24));
+        press(at(centreOf(layout::presetNameRect).x), at(centreOf(layout::presetNameRect).y));
         while (!done)
             idle(1);
         dismisser.join();
@@ -394,7 +418,7 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
 // One thread plays the host: its idle calls, its own window's events and its audio blocks take
 // turns. Were the open menu to keep an idle call, this test could not go on at all.
 TEST_F(EditorInputTest, WithTheProgramMenuOpenTheHostsWindowAndAudioGoOn) {
-    click(460, 24);
+    click(centreOf(layout::presetNameRect).x, centreOf(layout::presetNameRect).y);
     test::XTestHost::Popup menu;
     for (int round = 0; round < 300 && menu.id == 0; ++round) {
         idle(1);
@@ -435,7 +459,7 @@ TEST_F(EditorInputTest, ClosingTheEditorOrTheInstanceWithTheMenuOpenActsOnNothin
             ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
             idle();
         }
-        click(460, 24);
+        click(centreOf(layout::presetNameRect).x, centreOf(layout::presetNameRect).y);
         test::XTestHost::Popup menu;
         for (int round = 0; round < 300 && menu.id == 0; ++round) {
             idle(1);
@@ -466,13 +490,13 @@ TEST_F(EditorInputTest, ClosingTheEditorOrTheInstanceWithTheMenuOpenActsOnNothin
 }
 
 TEST_F(EditorInputTest, BypassButtonAndLampToggleWithoutStoring) {
-    for (const auto& [px, py] : {std::pair{813, 24}, std::pair{1078, 24}}) {
-        SCOPED_TRACE(px);
+    for (const Point at : {centreOf(layout::bypassRect), lampCentre(layout::lampBypass)}) {
+        SCOPED_TRACE(at.x);
         plugin->requests.clear();
-        click(px, py);
+        click(at.x, at.y);
         EXPECT_EQ(plugin->getParameter(Bypass), 1.0f);
         waitOutDoubleClick();
-        click(px, py);
+        click(at.x, at.y);
         EXPECT_EQ(plugin->getParameter(Bypass), 0.0f);
         const auto sent = automation();
         ASSERT_EQ(sent.size(), 2u);
@@ -483,7 +507,7 @@ TEST_F(EditorInputTest, BypassButtonAndLampToggleWithoutStoring) {
 }
 
 TEST_F(EditorInputTest, SlamDiveHoldsTheTriggerUntilReleaseEvenOutsideTheWindow) {
-    press(876, 155);
+    press(centreOf(layout::diveRect).x, centreOf(layout::diveRect).y);
     EXPECT_EQ(plugin->getParameter(DiveTrg), 1.0f);
     move(1250, 780); // off the window: the capture keeps the hold
     release();
@@ -513,32 +537,36 @@ TEST_F(EditorInputTest, SlamDiveStartsADiveAtTheNextBlock) {
         return left;
     };
     EXPECT_EQ(blockOn(*plugin), blockOn(twin)) << "two untouched instances play alike";
-    click(876, 155); // DiveTrg is back at 0 before the block: only the pad's request remains
+    click(centreOf(layout::diveRect).x,
+          centreOf(layout::diveRect)
+              .y); // DiveTrg is back at 0 before the block: only the pad's request remains
     ASSERT_EQ(plugin->getParameter(DiveTrg), 0.0f);
     EXPECT_NE(blockOn(*plugin), blockOn(twin)) << "the clicked instance dives";
 }
 
 TEST_F(EditorInputTest, RecoverAppliesTheStoredSessionAndRepaintsOnlyThen) {
+    const Point recover = centreOf(layout::recoverRect);
     click(kEmptyX, kEmptyY); // nothing stored: nothing happens
     idle(8);
     x->drawnArea();
     plugin->setParameter(Drive, 0.9f);
-    move(644, 24); // the hover repaint comes first
+    move(recover.x, recover.y); // the hover repaint comes first
     idle(8);
     x->drawnArea();
-    click(644, 24);
+    click(recover.x, recover.y);
     idle(8);
     EXPECT_EQ(x->drawnArea(), 0) << "no repaint without a session";
     EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 0.9f);
 
     plugin->setParameter(Drive, 0.3f);
-    click(55, 294); // a mode button stores the session with Drive at 0.3
+    // A mode button stores the session with Drive at 0.3.
+    click(modeButton(layout::driveModeSelector, 0).x, modeButton(layout::driveModeSelector, 0).y);
     ASSERT_TRUE(fs::exists(vaultFile()));
     plugin->setParameter(Drive, 0.9f);
-    move(644, 24);
+    move(recover.x, recover.y);
     waitOutDoubleClick();
     x->drawnArea();
-    click(644, 24);
+    click(recover.x, recover.y);
     EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 0.3f);
     EXPECT_GT(x->drawnArea(), 0);
 
@@ -547,7 +575,7 @@ TEST_F(EditorInputTest, RecoverAppliesTheStoredSessionAndRepaintsOnlyThen) {
     waitOutDoubleClick();
     idle(8);
     x->drawnArea();
-    click(644, 24);
+    click(recover.x, recover.y);
     idle(8);
     EXPECT_FLOAT_EQ(plugin->getParameter(Drive), 0.9f);
     EXPECT_EQ(x->drawnArea(), 0) << "a refused session repaints nothing";
@@ -555,18 +583,18 @@ TEST_F(EditorInputTest, RecoverAppliesTheStoredSessionAndRepaintsOnlyThen) {
 
 TEST_F(EditorInputTest, TypedValuesCommitInDisplayUnits) {
     struct Case {
-        int px, py, param;
+        int param;
         const char* keys;
         const char* shown;
     };
     const Case cases[] = {
-        {604, 374, DiveSt, "-12.5", "-12.5 st"},
-        {460, 376, Rate, "6800", "6800 Hz"},
-        {138, 508, Gate, "0", "OFF"},
+        {DiveSt, "-12.5", "-12.5 st"},
+        {Rate, "6800", "6800 Hz"},
+        {Gate, "0", "OFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        click(c.px, c.py); // arms the entry on the knob
+        click(knobCentre(c.param).x, knobCentre(c.param).y); // arms the entry on the knob
         for (const char* k = c.keys; *k != 0; ++k)
             EXPECT_EQ(hostKey(*k), 1);
         EXPECT_EQ(hostKey(0, vst::VKEY_RETURN), 1);
@@ -574,7 +602,7 @@ TEST_F(EditorInputTest, TypedValuesCommitInDisplayUnits) {
         EXPECT_EQ(hostKey(0, vst::VKEY_ESCAPE), 0) << "Escape with no text is not used";
     }
     // The same through the window's own keys.
-    click(1073, 498);
+    click(knobCentre(Output).x, knobCentre(Output).y);
     for (const unsigned long sym : {XK_KP_Add, XK_3, XK_period, XK_5, XK_minus})
         x->key(sym);
     x->key(XK_Return);
@@ -589,7 +617,7 @@ TEST_F(EditorInputTest, TypedValuesCommitInDisplayUnits) {
 // Producers with a German or French keyboard type the decimal point as a comma, or with the
 // keypad's decimal key, which such a layout sends as KP_Separator: "2,5" is 2.5, not 25.
 TEST_F(EditorInputTest, ACommaOrTheKeypadSeparatorIsTheDecimalPoint) {
-    click(604, 374); // DIVE ST
+    click(knobCentre(DiveSt).x, knobCentre(DiveSt).y);
     for (const char key : std::string("-2,5"))
         EXPECT_EQ(hostKey(key), 1);
     EXPECT_EQ(hostKey(0, vst::VKEY_RETURN), 1);
@@ -602,7 +630,7 @@ TEST_F(EditorInputTest, ACommaOrTheKeypadSeparatorIsTheDecimalPoint) {
     };
     const Case cases[] = {{"keypad separator", XK_1, XK_KP_Separator, "-1.5 dB"},
                           {"comma key", XK_2, XK_comma, "-2.5 dB"}};
-    click(1073, 498); // OUTPUT
+    click(knobCentre(Output).x, knobCentre(Output).y);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const unsigned long sym : {static_cast<unsigned long>(XK_minus), c.digit, c.separator,
@@ -616,7 +644,7 @@ TEST_F(EditorInputTest, ACommaOrTheKeypadSeparatorIsTheDecimalPoint) {
 
 TEST_F(EditorInputTest, HidingTheHostWindowUnmapsASmallFrame) {
     ASSERT_TRUE(x->parentMapped());
-    click(1118, 24);
+    click(lampCentre(layout::lampHide).x, lampCentre(layout::lampHide).y);
     EXPECT_FALSE(x->parentMapped());
 }
 
@@ -630,7 +658,7 @@ protected:
 TEST_F(EditorInFrameTest, HidingInALargeHostWindowUnmapsOnlyTheFrame) {
     ASSERT_TRUE(x->parentMapped());
     ASSERT_TRUE(x->topLevelMapped());
-    click(1118, 24);
+    click(lampCentre(layout::lampHide).x, lampCentre(layout::lampHide).y);
     EXPECT_FALSE(x->parentMapped());
     EXPECT_TRUE(x->topLevelMapped());
 }
@@ -660,9 +688,13 @@ TEST_F(EditorShieldInputTest, ResetEngineClearsATrippedShieldAndIsNothingOtherwi
     auto bypassed = hook<int (*)(vst::AEffect*)>("tavrenTestShieldBypass");
     ASSERT_NE(arm, nullptr);
     // Not tripped: the press reaches the DIVE DEPTH knob under the button's area.
+    // The top of the DIVE DEPTH knob's body, which the button covers.
+    const Point covered{knobCentre(DiveSt).x, knobCentre(DiveSt).y - 24};
+    ASSERT_TRUE(
+        layout::hitResetButton(static_cast<float>(covered.x), static_cast<float>(covered.y)));
     const float before = plugin->getParameter(DiveSt);
-    press(604, 350);
-    move(604, 330);
+    press(covered.x, covered.y);
+    move(covered.x, covered.y - 20);
     release();
     EXPECT_NE(plugin->getParameter(DiveSt), before);
 
@@ -671,8 +703,8 @@ TEST_F(EditorShieldInputTest, ResetEngineClearsATrippedShieldAndIsNothingOtherwi
     waitOutDoubleClick();
     ASSERT_EQ(bypassed(plugin->effect()), 1);
     plugin->requests.clear();
-    press(604, 350);
-    move(604, 330);
+    press(covered.x, covered.y);
+    move(covered.x, covered.y - 20);
     release();
     EXPECT_EQ(bypassed(plugin->effect()), 0);
     EXPECT_TRUE(automation().empty()) << "the click was the button's only";
@@ -682,10 +714,12 @@ TEST_F(EditorShieldInputTest, AFaultInTheWindowProcedureDropsOneEventAndTheEdito
     auto arm = hook<void (*)(int, int, int)>("tavrenTestArmFault");
     ASSERT_NE(arm, nullptr);
     arm(kWndProcSite, kCppException, 0); // every event faults while armed
-    click(110, 294);                     // DrvMode step 1: lost to the fault
+    // DrvMode step 1: lost to the fault
+    click(modeButton(layout::driveModeSelector, 1).x, modeButton(layout::driveModeSelector, 1).y);
     arm(kWndProcSite, 0, 0);
     EXPECT_EQ(plugin->getParameter(DrvMode), defaults[DrvMode]);
-    click(165, 294); // ... the next click works
+    // ... the next click works
+    click(modeButton(layout::driveModeSelector, 2).x, modeButton(layout::driveModeSelector, 2).y);
     EXPECT_FLOAT_EQ(plugin->getParameter(DrvMode), 2.0f / 3.0f);
     EXPECT_EQ(x->childCount(), 1);
 }

@@ -54,13 +54,11 @@ std::string atomProperty(Display* d, ::Window w, const char* property) {
     return name;
 }
 
-class MessageBoxTest : public ::testing::Test {
+class MessageBoxTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         x->createParent(800, 600);
         observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr);
@@ -74,7 +72,7 @@ protected:
     void TearDown() override {
         destroy(window);
         if (observer != nullptr) XCloseDisplay(observer);
-        x.reset();
+        XHostTest::TearDown();
     }
     static bool record(void* self, const Event& e) {
         if (e.kind == EventKind::messageBoxClosed)
@@ -141,7 +139,6 @@ protected:
         return !exists;
     }
 
-    std::unique_ptr<test::XTestHost> x;
     Display* observer = nullptr;
     Window* window = nullptr;
     std::vector<int> answers;

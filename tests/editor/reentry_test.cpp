@@ -35,13 +35,11 @@ constexpr int kBypassX = at(layout::headerLamps[layout::lampBypass].centreX);
 constexpr int kDriveX = at(layout::knobTable[1].x); // a right click resets it
 constexpr int kDriveY = at(layout::knobTable[1].y);
 
-class EditorReentryTest : public ::testing::Test {
+class EditorReentryTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         x->createParent(kWidth, kHeight);
         plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
@@ -56,7 +54,7 @@ protected:
             plugin->close();
         }
         plugin.reset();
-        x.reset();
+        XHostTest::TearDown();
     }
     void idle(int rounds = 4) {
         for (int i = 0; i < rounds; ++i) {
@@ -72,7 +70,6 @@ protected:
         idle();
     }
 
-    std::unique_ptr<test::XTestHost> x;
     std::unique_ptr<host::HostedPlugin> plugin;
 };
 

@@ -16,13 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WindowEventsTest : public ::testing::Test {
+class WindowEventsTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         x->createParent(400, 300);
         Options options;
         options.className = "TavrenGrindV10Editor";
@@ -37,7 +35,7 @@ protected:
     }
     void TearDown() override {
         destroy(window);
-        x.reset();
+        XHostTest::TearDown();
     }
 
     static bool record(void* self, const Event& e) {
@@ -62,7 +60,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<test::XTestHost> x;
     Window* window = nullptr;
     std::vector<Event> events;
 };

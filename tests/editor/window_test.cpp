@@ -21,13 +21,11 @@ constexpr int kWidth = 1140;
 constexpr int kHeight = 680;
 constexpr long long kFullFrame = static_cast<long long>(kWidth) * kHeight;
 
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public test::XHostTest {
 protected:
     void SetUp() override {
-        const std::string why = test::ensureXServer();
-        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
-        x = std::make_unique<test::XTestHost>();
-        ASSERT_TRUE(x->connected());
+        XHostTest::SetUp();
+        if (!hostReady()) return;
         plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
         plugin->dispatch(vst::effOpen);
@@ -39,7 +37,7 @@ protected:
 
     void TearDown() override {
         plugin.reset();
-        x.reset();
+        XHostTest::TearDown();
     }
 
     vst::ERect editorRect() {
@@ -93,7 +91,6 @@ protected:
         return static_cast<int>((area + kFullFrame / 2) / kFullFrame);
     }
 
-    std::unique_ptr<test::XTestHost> x;
     std::unique_ptr<host::HostedPlugin> plugin;
 };
 

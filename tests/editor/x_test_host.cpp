@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -373,9 +372,13 @@ void XTestHost::exposeChild(int x, int y, int width, int height) {
 }
 
 void XTestHost::settle() {
-    // The plug-in's requests travel on its own connection; give the server a moment to have
-    // handled everything it was sent.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The plug-in's requests travel on its own connection, which it has flushed (or synced) by
+    // the time its call returns. The server handles every client that has requests waiting in
+    // one pass and sends the replies at the end of it: the first round trip ends a pass that
+    // had the plug-in's requests to handle, the second one the pass after it, in which the
+    // input that XTEST queued has been delivered too. What they caused (damage, input events)
+    // is then in the host's queue.
+    XSync(dpy(display_), False);
     XSync(dpy(display_), False);
 }
 
@@ -482,8 +485,9 @@ void XTestHost::showParent(bool shown) {
 }
 
 long long XTestHost::firstDrawing(const std::function<void()>& idle) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     long long area = 0;
-    for (int round = 0; round < 50 && area == 0; ++round) {
+    while (area == 0 && std::chrono::steady_clock::now() < end) {
         idle();
         area = drawnArea();
     }

@@ -4,8 +4,11 @@
 // of it was drawn (through the DAMAGE extension).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,23 @@ private:
     unsigned long damage_ = 0;
     int damageEvent_ = 0;
     long long drawn_ = 0;
+};
+
+// The fixture of a window test: the run's shared X server (or, run alone, one of this process's
+// own) and the host connected to it; the test is skipped, with the reason, when no server can be
+// had. A fixture built on it calls XHostTest::SetUp() first and goes on only if hostReady().
+class XHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = ensureXServer();
+        if (!why.empty()) GTEST_SKIP() << "no X server for the window tests: " << why;
+        x = std::make_unique<XTestHost>();
+        ASSERT_TRUE(x->connected());
+    }
+    void TearDown() override { x.reset(); }
+    bool hostReady() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    std::unique_ptr<XTestHost> x;
 };
 
 } // namespace tavren::test
