@@ -9,7 +9,7 @@
 set -euo pipefail
 
 # Wine wants the prefix as an absolute path.
-base=$(realpath -m "$1")
+prefix=$(realpath -m "$1")
 shift
 # A prefix's desktop belongs to the display of the first program that ran in it, so programs
 # with windows get a prefix of their own. Its server lives as long as its display: the run's, or
