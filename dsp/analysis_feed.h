@@ -31,15 +31,28 @@ struct AnalysisFeed {
 };
 
 // One scope entry per four samples of continuous audio; the counter runs across blocks.
-inline void pushScope(AnalysisFeed& feed, float preMono, float postMono) noexcept {
-    constexpr std::int32_t kDecimation = 4;
-    if (++feed.scopeDecimation < kDecimation) return;
-    feed.scopeDecimation = 0;
+constexpr std::int32_t kScopeDecimation = 4;
+
+inline void writeScopeEntry(AnalysisFeed& feed, float preMono, float postMono) noexcept {
     const std::int32_t index = feed.scopeWriteIndex.load(std::memory_order_relaxed);
     const auto slot = static_cast<std::size_t>(index);
     feed.scopePre[slot].store(preMono, std::memory_order_relaxed);
     feed.scopePost[slot].store(postMono, std::memory_order_relaxed);
     feed.scopeWriteIndex.store((index + 1) % AnalysisFeed::kScopeLength, std::memory_order_relaxed);
+}
+
+// The scope entries of a run of frames: every fourth frame from the one at which the counter
+// comes round, the same entries a per-frame count would make. frameMonos(i) gives the
+// pre and post mono values of frame i; only the frames that make an entry are asked.
+template <typename FrameMonos>
+inline void pushScopeFrames(AnalysisFeed& feed, std::int32_t frames,
+                            FrameMonos frameMonos) noexcept {
+    for (std::int32_t i = kScopeDecimation - 1 - feed.scopeDecimation; i < frames;
+         i += kScopeDecimation) {
+        const auto [preMono, postMono] = frameMonos(i);
+        writeScopeEntry(feed, preMono, postMono);
+    }
+    feed.scopeDecimation = (feed.scopeDecimation + frames) % kScopeDecimation;
 }
 
 } // namespace tavren

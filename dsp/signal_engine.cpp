@@ -6,6 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace tavren {
 
@@ -251,7 +252,7 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
             frame[i].x = filterApply(filter, c.filterMode, frame[i].x, curvesAt(i).filter);
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        const FrameValues& f = frame[i];
+        FrameValues& f = frame[i];
         const SmoothedParams& sm = smoothedAt(i);
         // 14. Sub keep applied.
         Stereo x = subKeepApply(f.x, f.lowBand, c.subKeep);
@@ -259,13 +260,18 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         const Stereo out =
             outputStage(output, table_, x, f.dry,
                         {sm.mixSmoothed, sm.outputGainSmoothed, sm.activeSmoothed}, c.output);
-        // 16. Output, peaks, scope.
+        // 16. Output, peaks; the scope below.
         out0[i] = out[0];
         out1[i] = out[1];
+        f.x = out;
         raisePeak(peaks.outL, out[0]);
         raisePeak(peaks.outR, out[1]);
-        pushScope(analysis, (f.dry[0] + f.dry[1]) * 0.5f, (out[0] + out[1]) * 0.5f);
     }
+    // The scope takes every fourth frame; the frames in between need no bookkeeping at all.
+    pushScopeFrames(analysis, count, [frame](std::int32_t i) {
+        const FrameValues& f = frame[i];
+        return std::pair{(f.dry[0] + f.dry[1]) * 0.5f, (f.x[0] + f.x[1]) * 0.5f};
+    });
 }
 
 } // namespace tavren
