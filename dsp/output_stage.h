@@ -5,7 +5,10 @@
 #include "dsp/adaa_tanh.h"
 #include "dsp/stereo.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tavren {
 
@@ -39,12 +42,66 @@ inline float safetyClamp(float x) noexcept {
     return x < -kOutputLimit ? -kOutputLimit : (x > kOutputLimit ? kOutputLimit : x);
 }
 
+// Both channels of the master clipper, in two double lanes where both take the common path (the
+// difference quotient with the last input's term kept, well inside the table): each lane performs
+// the operations of adaaTanh in the same order, so the result has the same bits. Any other frame
+// goes through adaaTanh channel by channel.
+inline Stereo outputClip(OutputState& s, const LogCoshTable& table, const Stereo& x) noexcept {
+    using Double2 = double __attribute__((vector_size(16)));
+    using Long2 = std::int64_t __attribute__((vector_size(16)));
+    constexpr double kk = static_cast<double>(kOutputClipK);
+    constexpr double kk2 = kk * kk;
+    constexpr auto kBits = std::bit_cast<std::uint32_t>(kOutputClipK);
+    const std::array<AdaaTerm, 2>& term = s.clipTerm;
+    const Stereo& prev = s.outputClipPrev;
+    const bool termsKept = std::isfinite(x[0]) && std::isfinite(x[1]) && term[0].valid &&
+                           term[1].valid && term[0].kBits == kBits && term[1].kBits == kBits &&
+                           term[0].xBits == std::bit_cast<std::uint32_t>(prev[0]) &&
+                           term[1].xBits == std::bit_cast<std::uint32_t>(prev[1]);
+    if (termsKept) {
+        // A kept term belongs to a finite input, so prev needs no check of its own here.
+        const Double2 xd{static_cast<double>(x[0]), static_cast<double>(x[1])};
+        const Double2 p{static_cast<double>(prev[0]), static_cast<double>(prev[1])};
+        const Double2 d = xd - p;
+        const Double2 m = (xd + p) * 0.5;
+        const Double2 u = kk * xd;
+        const Double2 a = u < 0.0 ? -u : u;
+        const Long2 common = ((d < 0.0 ? -d : d) >= 0.0001) & (a < 10.0);
+        if (common[0] != 0 && common[1] != 0) {
+            const std::int32_t i0 =
+                static_cast<std::int32_t>(a[0] * LogCoshTable::kPointsPerUnit + 0.5);
+            const std::int32_t i1 =
+                static_cast<std::int32_t>(a[1] * LogCoshTable::kPointsPerUnit + 0.5);
+            const Double2 at = a - Double2{static_cast<double>(i0), static_cast<double>(i1)} *
+                                       LogCoshTable::kSpacing;
+            const LogCoshTable::Point& q0 = table.points[static_cast<std::size_t>(i0)];
+            const LogCoshTable::Point& q1 = table.points[static_cast<std::size_t>(i1)];
+            const Double2 logCoshU = Double2{q0.logCosh, q1.logCosh} +
+                                     Double2{q0.tanh, q1.tanh} * at +
+                                     Double2{q0.halfSech2, q1.halfSech2} * at * at;
+            const Double2 fx = logCoshU / kk2;
+            const Double2 v = (fx - Double2{term[0].value, term[1].value}) / d;
+            const Double2 y = v - m + xd;
+            s.clipTerm[0] = {std::bit_cast<std::uint32_t>(x[0]), kBits, fx[0], true};
+            s.clipTerm[1] = {std::bit_cast<std::uint32_t>(x[1]), kBits, fx[1], true};
+            s.outputClipPrev = x;
+            const auto finite = [](double value) {
+                return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+            };
+            return {finite(y[0]), finite(y[1])};
+        }
+    }
+    return {adaaTanh(table, x[0], s.outputClipPrev[0], kOutputClipK, &s.clipTerm[0]),
+            adaaTanh(table, x[1], s.outputClipPrev[1], kOutputClipK, &s.clipTerm[1])};
+}
+
 inline Stereo outputStage(OutputState& s, const LogCoshTable& table, const Stereo& x,
                           const Stereo& dry, const MasterMix& m,
                           const OutputConstants& c) noexcept {
+    const Stereo clipped = outputClip(s, table, x);
     Stereo out;
     for (std::size_t ch = 0; ch < 2; ++ch) {
-        const float y = adaaTanh(table, x[ch], s.outputClipPrev[ch], kOutputClipK, &s.clipTerm[ch]);
+        const float y = clipped[ch];
         const float h = y - s.dcBlockState[ch];
         s.dcBlockState[ch] = y - h * c.dcCoeff;
         const float mixed = dry[ch] + (h - dry[ch]) * m.mix;

@@ -5,7 +5,9 @@
 #include "dsp/drive.h"
 #include "dsp/filter.h"
 #include "dsp/gate.h"
+#include "dsp/log_cosh_table.h"
 #include "dsp/octave_voices.h"
+#include "dsp/output_stage.h"
 #include "dsp/pre_tone.h"
 #include "dsp/quantiser.h"
 #include "dsp/reducer.h"
@@ -16,7 +18,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -635,6 +639,52 @@ TEST(SubKeep, FullSettingMakesTheLowEndMono) {
     const auto [highSide, highMid] = sideAndMid(4000.0);
     EXPECT_NEAR(highSide, 1.0f, 0.02f);
     EXPECT_NEAR(highMid, 1.0f, 0.02f);
+}
+
+// --- Output stage ------------------------------------------------------------------------------
+
+// The master clipper takes both channels in two lanes where it can and falls back to the clipper
+// channel by channel otherwise; either way every sample has the bits the clipper alone gives.
+TEST(OutputStage, BothChannelsClipWithTheBitsOfTheClipperChannelByChannel) {
+    const LogCoshTable& table = logCoshTable();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Stereo> inputs{{0.3f, -0.3f}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wide(-2.5f, 2.5f), slow(-0.00004f, 0.00004f);
+    for (int i = 0; i < 4000; ++i) {
+        switch (i % 8) {
+        case 0: // one channel in the midpoint form, the other not
+            inputs.push_back({inputs.back()[0] + slow(random), wide(random)});
+            break;
+        case 5: // beyond the table's end on one channel
+            inputs.push_back({wide(random), wide(random) * 5.0f});
+            break;
+        case 2: // silence and its signed zeros
+            inputs.push_back({(i / 8) % 2 == 0 ? 0.0f : -0.0f, 0.0f});
+            break;
+        case 3: // an input that is no number, then its recovery
+            inputs.push_back({(i / 8) % 3 == 0 ? nan : inf, wide(random)});
+            break;
+        default:
+            inputs.push_back({wide(random), wide(random)});
+        }
+    }
+    OutputState lanes;
+    std::array<float, 2> prev{};
+    std::array<AdaaTerm, 2> term{};
+    std::size_t frame = 0;
+    for (const Stereo& x : inputs) {
+        const Stereo got = outputClip(lanes, table, x);
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            const float expected = adaaTanh(table, x[ch], prev[ch], kOutputClipK, &term[ch]);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got[ch]), std::bit_cast<std::uint32_t>(expected))
+                << "frame " << frame << " channel " << ch << " input " << x[ch];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes.outputClipPrev[ch]),
+                      std::bit_cast<std::uint32_t>(prev[ch]));
+        }
+        ++frame;
+    }
 }
 
 } // namespace
