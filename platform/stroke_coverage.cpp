@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace tavren::gfx {
 
@@ -15,6 +18,34 @@ constexpr double kMitreLimit = 10.0;
 
 bool finite(PointF p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The running sum of a row's cells and its levels, four cells a step: a serial sum waits on
+// each addition in turn, which made the rows that a trace of noise crosses all along the
+// slowest part of the mask. Empties the cells it reads and returns the sum after them; the
+// cells from first to stop that do not fill a step are left to the caller.
+float denseLevels(float* line, std::uint8_t* levels, int first, int stop) {
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 whole = _mm_set1_ps(1.0f);
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 carry = _mm_setzero_ps();
+    for (int c = first; c + 4 <= stop; c += 4) {
+        __m128 v = _mm_loadu_ps(line + c);
+        _mm_storeu_ps(line + c, _mm_setzero_ps());
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+        v = _mm_add_ps(v, carry);
+        carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 level =
+            _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_and_ps(v, absMask), whole), full), half);
+        __m128i bytes = _mm_cvttps_epi32(level);
+        bytes = _mm_packs_epi32(bytes, bytes);
+        bytes = _mm_packus_epi16(bytes, bytes);
+        const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(levels + c, &four, sizeof four);
+    }
+    return _mm_cvtss_f32(carry);
 }
 
 } // namespace
@@ -336,10 +367,11 @@ void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
             touchedCount += std::popcount(words[word]);
         float sum = 0.0f;
         if (touchedCount * 4 >= end - first) {
-            // A row the edges cross all along (a trace of noise): every cell in turn.
+            // A row the edges cross all along (a trace of noise): every cell, four at a time.
             std::fill(words + firstWord, words + lastWord + 1, std::uint64_t{0});
             const int stop = std::min(end, w);
-            for (int c = first; c < stop; ++c) {
+            sum = denseLevels(line, levels, first, stop);
+            for (int c = first + std::max(stop - first, 0) / 4 * 4; c < stop; ++c) {
                 sum += line[c];
                 line[c] = 0.0f;
                 levels[c] = levelOf(sum);
