@@ -31,9 +31,11 @@ protected:
         std::filesystem::create_directories(tools.file("bin"));
         for (const char* name : {"xdg-open", "python3"}) {
             const std::string script = tools.file(std::string("bin/") + name);
-            test::writeFile(script, "#!/bin/sh\nprintf '%s' \"$(basename \"$0\")\" >> '" + calls() +
-                                        "'\nfor a in \"$@\"; do printf ' [%s]' \"$a\" >> '" +
-                                        calls() + "'; done\necho >> '" + calls() + "'\n");
+            // The line is written whole, in one append: the dashboard's script and page open
+            // at the same time, and their lines must not interleave.
+            test::writeFile(script, "#!/bin/sh\nline=$(basename \"$0\")\nfor a in \"$@\"; do "
+                                    "line=\"$line [$a]\"; done\nprintf '%s\\n' \"$line\" >> '" +
+                                        calls() + "'\n");
             ::chmod(script.c_str(), 0755);
         }
     }
