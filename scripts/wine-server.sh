@@ -72,27 +72,13 @@ start-display)
   make_prefix
   wineserver -k 2>/dev/null || true
   wineserver -w
-  rm -f "$prefix.x" "$prefix.x.pid"
   # A prefix's desktop belongs to the display of the first program that ran in it: the display
-  # stays for as long as the server does. Without -noreset the X server resets whenever its last
-  # client leaves, and refuses new ones for that moment.
-  fifo="$prefix.x.fifo"
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" \
-    </dev/null >/dev/null 2>&1 &
-  echo $! >"$prefix.x.pid"
-  # Xvfb writes the number of the display it took once it accepts connections.
-  number=$(timeout 20 head -n 1 "$fifo" || true)
-  rm -f "$fifo"
-  if [ -z "$number" ]; then
-    echo "wine-server: Xvfb did not report a display" >&2
-    exit 1
-  fi
-  export DISPLAY=":$number"
+  # stays for as long as the server does.
+  sh "$(dirname "$0")/../tests/support/x_server.sh" start "$prefix.x" 1280x800x24
+  DISPLAY=$(cat "$prefix.x")
+  export DISPLAY
   wineserver -p </dev/null >/dev/null 2>&1
   "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
-  echo "$DISPLAY" >"$prefix.x"
   echo "wine-server: the server of $prefix runs on the display $DISPLAY until the end of the run"
   ;;
 stop | stop-display)
@@ -101,10 +87,7 @@ stop | stop-display)
     wineserver -k 2>/dev/null || true
     wineserver -w
   fi
-  if [ -f "$prefix.x.pid" ]; then
-    kill "$(cat "$prefix.x.pid")" 2>/dev/null || true
-  fi
-  rm -f "$prefix.x" "$prefix.x.pid"
+  sh "$(dirname "$0")/../tests/support/x_server.sh" stop "$prefix.x"
   ;;
 *)
   echo "usage: wine-server.sh make|start|stop|start-display|stop-display PREFIX" >&2
