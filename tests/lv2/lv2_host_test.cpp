@@ -162,13 +162,31 @@ TEST(Lv2Info, ListsThePluginWithItsControlsItsMidiPortItsEditorUiAndItsPresets) 
 
 using tavren::test::UridMap;
 
+// The built bundle as lilv sees it, with the plug-in found in it (plugin is null when it is
+// not); freed when the test is done, also when an assertion ends the test early.
+struct BundleWorld {
+    BundleWorld() {
+        setenv("LV2_PATH", lv2Path().c_str(), 1);
+        lilv_world_load_all(world);
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    }
+    ~BundleWorld() {
+        lilv_node_free(uri);
+        lilv_world_free(world);
+    }
+    BundleWorld(const BundleWorld&) = delete;
+    BundleWorld& operator=(const BundleWorld&) = delete;
+
+    LilvWorld* world = lilv_world_new();
+    LilvNode* uri = lilv_new_uri(world, lv2::kPluginUri);
+    const LilvPlugin* plugin = nullptr;
+};
+
 // What a host asks of the UI before it loads it: its class, binary, and what it needs and offers.
 TEST(Lv2Ui, TheDescriptionNamesTheX11UiItsBinaryAndItsFeatures) {
-    setenv("LV2_PATH", lv2Path().c_str(), 1);
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_all(world);
-    LilvNode* uri = lilv_new_uri(world, lv2::kPluginUri);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    BundleWorld bundle;
+    LilvWorld* world = bundle.world;
+    const LilvPlugin* plugin = bundle.plugin;
     ASSERT_NE(plugin, nullptr);
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     ASSERT_EQ(lilv_uis_size(uis), 1u);
@@ -197,8 +215,6 @@ TEST(Lv2Ui, TheDescriptionNamesTheX11UiItsBinaryAndItsFeatures) {
     EXPECT_EQ(objects(LV2_CORE__extensionData), (std::set<std::string>{LV2_UI__idleInterface}));
     lilv_node_free(x11);
     lilv_uis_free(uis);
-    lilv_node_free(uri);
-    lilv_world_free(world);
 }
 
 struct PresetReading {
@@ -208,13 +224,11 @@ struct PresetReading {
 
 // Every preset of the plug-in as lilv reads it from the bundle.
 std::vector<PresetReading> readPresets(UridMap& map) {
-    setenv("LV2_PATH", lv2Path().c_str(), 1);
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_all(world);
-    LilvNode* uri = lilv_new_uri(world, lv2::kPluginUri);
+    BundleWorld bundle;
+    LilvWorld* world = bundle.world;
     LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
     LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    const LilvPlugin* plugin = bundle.plugin;
     std::vector<PresetReading> presets;
     if (plugin != nullptr) {
         LilvNodes* related = lilv_plugin_get_related(plugin, presetClass);
@@ -255,8 +269,6 @@ std::vector<PresetReading> readPresets(UridMap& map) {
     }
     lilv_node_free(label);
     lilv_node_free(presetClass);
-    lilv_node_free(uri);
-    lilv_world_free(world);
     return presets;
 }
 
@@ -286,11 +298,9 @@ TEST(Lv2Presets, EachPresetGivesItsFactoryProgramsNormalisedValuesBitForBit) {
 // same instance, it comes back as it went in.
 TEST(Lv2State, TheProgramNumberAndTheRenamedNamesComeBackFromARestore) {
     UridMap map;
-    setenv("LV2_PATH", lv2Path().c_str(), 1);
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_all(world);
-    LilvNode* uri = lilv_new_uri(world, lv2::kPluginUri);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    BundleWorld bundle;
+    LilvWorld* world = bundle.world;
+    const LilvPlugin* plugin = bundle.plugin;
     ASSERT_NE(plugin, nullptr);
     const LV2_Feature mapFeature{LV2_URID__map, &map.feature};
     const LV2_Feature unmapFeature{LV2_URID__unmap, &map.unmap};
@@ -343,8 +353,6 @@ TEST(Lv2State, TheProgramNumberAndTheRenamedNamesComeBackFromARestore) {
     lilv_state_free(again);
     lilv_state_free(restored);
     lilv_instance_free(instance);
-    lilv_node_free(uri);
-    lilv_world_free(world);
 }
 
 struct RenderCase {
