@@ -45,21 +45,24 @@ constexpr float kVoiceOffBelow = 0.005f;
 constexpr double kRatioDownOne = 0.5;  // 2^(-12 / 12)
 constexpr double kRatioDownTwo = 0.25; // 2^(-24 / 12)
 constexpr double kRatioUpOne = 2.0;    // 2^(12 / 12)
+// The two voices below the input read ever later (their phase rises), the one above ever earlier.
+static_assert(kRatioDownOne < 1.0 && kRatioDownTwo < 1.0 && kRatioUpOne > 1.0);
 
 inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
                            const OctaveConstants& c) noexcept {
     // Written every sample, also while a voice is off, so that switching it on starts with a
     // full history instead of a gap.
     PitchShifter::writeTogether(d, s.sub1Shifter, s.sub2Shifter, s.octUpShifter);
+    const double newest = PitchShifter::newestSlot(s.sub1Shifter.writeIndex);
     Stereo y = d;
     if (c.sub1 > kVoiceOffBelow) {
-        const Stereo v = s.sub1Shifter.shiftBy(c.sub1Step, c.window, &s.sub1Fades);
+        const Stereo v = s.sub1Shifter.shiftFixed<true>(c.sub1Step, c.window, newest, s.sub1Fades);
         const float g = 0.72f * c.sub1;
         y[0] += v[0] * g;
         y[1] += v[1] * g;
     }
     if (c.sub2 > kVoiceOffBelow) {
-        const Stereo v = s.sub2Shifter.shiftBy(c.sub2Step, c.window, &s.sub2Fades);
+        const Stereo v = s.sub2Shifter.shiftFixed<true>(c.sub2Step, c.window, newest, s.sub2Fades);
         const float mono = (d[0] + d[1]) * 0.5f;
         if (s.flipPrevMono <= 0.0f && mono > 0.0f) s.flipSign = -s.flipSign;
         s.flipPrevMono = mono;
@@ -71,7 +74,8 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
         y[1] += (0.65f * v[1] + sq) * g;
     }
     if (c.octUp > kVoiceOffBelow) {
-        const Stereo v = s.octUpShifter.shiftBy(c.octUpStep, c.window, &s.octUpFades);
+        const Stereo v =
+            s.octUpShifter.shiftFixed<false>(c.octUpStep, c.window, newest, s.octUpFades);
         const float g = 0.58f * c.octUp;
         y[0] += v[0] * g;
         y[1] += v[1] * g;

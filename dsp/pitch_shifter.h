@@ -37,6 +37,9 @@ public:
         float b = 0.0f; // channel B: right
     };
 
+    // Four float lanes: tap 1 channel A, tap 1 channel B, tap 2 channel A, tap 2 channel B.
+    using Taps = float __attribute__((vector_size(16)));
+
     PitchShifter() = default;
     PitchShifter(const PitchShifter&) = delete;
     PitchShifter& operator=(const PitchShifter&) = delete;
@@ -101,17 +104,48 @@ public:
             phase -= 1.0;
         while (phase < 0.0)
             phase += 1.0;
-        double phase2 = phase + 0.5;
-        if (phase2 >= 1.0) phase2 -= 1.0;
-        // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so
-        // it is computed in single precision; the phase itself stays double for the tap delays.
         const auto phaseF = static_cast<float>(phase);
         const float fade = memo != nullptr ? memoFade(*memo, phaseF) : fadeAt(phaseF);
-        const auto newest = static_cast<double>((writeIndex - 1) & kRingMask);
-        const Taps taps = readTaps(newest - (window * phase + kShortestDelay),
-                                   newest - (window * phase2 + kShortestDelay));
-        const Taps weighted = taps * Taps{fade, fade, 1.0f - fade, 1.0f - fade};
-        return {weighted[2] + weighted[0], weighted[3] + weighted[1]};
+        return crossfadeTaps(newestSlot(writeIndex), window, fade);
+    }
+
+    // shiftBy for a fixed ratio, whose phase moves one way only: up for ratios below 1 (kRising),
+    // down above it. With |step| < 1 and 0 <= phase <= 1 a single test wraps it, where shiftBy's
+    // loops would wrap it the same way. newest is newestSlot of this shifter's write index,
+    // shared by shifters written together.
+    template <bool kRising>
+    Stereo shiftFixed(double step, double window, double newest, FadeMemo& memo) noexcept {
+        phase += step;
+        if constexpr (kRising) {
+            if (phase >= 1.0) phase -= 1.0;
+        } else {
+            if (phase < 0.0) phase += 1.0;
+        }
+        return crossfadeTaps(newest, window, memoFade(memo, static_cast<float>(phase)));
+    }
+
+    // The slot written last, as a position, for a write index.
+    static double newestSlot(std::int32_t writeIndex) noexcept {
+        return static_cast<double>((writeIndex - 1) & kRingMask);
+    }
+
+    // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so it
+    // is computed in single precision; the phase itself stays double for the tap delays.
+    Stereo crossfadeTaps(double newest, double window, float fade) const noexcept {
+        double phase2 = phase + 0.5;
+        if (phase2 >= 1.0) phase2 -= 1.0;
+        const Taps taps = readTapsWithin(newest - (window * phase + kShortestDelay),
+                                         newest - (window * phase2 + kShortestDelay));
+        return crossfade(taps, fade);
+    }
+
+    // Tap 2 at 1 - fade plus tap 1 at fade, both channels at once: lanes 0 and 1 of the result
+    // are tap2 * (1 - fade) + tap1 * fade, the same operations on the same values as one
+    // channel at a time.
+    static Stereo crossfade(Taps taps, float fade) noexcept {
+        const Taps tap2 = __builtin_shufflevector(taps, taps, 2, 3, 2, 3);
+        const Taps sum = tap2 * (1.0f - fade) + taps * fade;
+        return {sum[0], sum[1]};
     }
 
     static float fadeAt(float phase) noexcept { return (1.0f - std::cos(kTwoPi * phase)) * 0.5f; }
@@ -131,12 +165,36 @@ public:
 
     // Both taps of both channels in one go: lanes tap1 A, tap1 B, tap2 A, tap2 B. Every lane does
     // the very operations of read(), in the same order, so the result is the same to the bit.
-    using Taps = float __attribute__((vector_size(16)));
     Taps readTaps(double pos1, double pos2) const noexcept {
         const auto i1 = wrappedIndex(pos1);
         const auto i2 = wrappedIndex(pos2);
         const auto t1 = static_cast<float>(pos1 - static_cast<double>(i1));
         const auto t2 = static_cast<float>(pos2 - static_cast<double>(i2));
+        return interpolate(i1, i2, t1, t2);
+    }
+
+    // readTaps for positions a shifter reads: a newest slot less a delay of 16 to 12016 samples
+    // (a window of at most 12000), so within (-kRingLength, kRingLength). Only a negative one
+    // wraps, once, and may round up to kRingLength on the way; the result is wrappedIndex's.
+    Taps readTapsWithin(double pos1, double pos2) const noexcept {
+        const auto i1 = indexWithin(pos1);
+        const auto i2 = indexWithin(pos2);
+        const auto t1 = static_cast<float>(pos1 - static_cast<double>(i1));
+        const auto t2 = static_cast<float>(pos2 - static_cast<double>(i2));
+        return interpolate(i1, i2, t1, t2);
+    }
+
+    static std::int32_t indexWithin(double& pos) noexcept {
+        constexpr auto kLength = static_cast<double>(kRingLength);
+        if (pos < 0.0) {
+            pos += kLength;
+            if (pos >= kLength) pos -= kLength;
+        }
+        return static_cast<std::int32_t>(pos);
+    }
+
+    // The four-lane Catmull-Rom of two taps at slots i1, i2 of the ring, fractions t1, t2.
+    Taps interpolate(std::int32_t i1, std::int32_t i2, float t1, float t2) const noexcept {
         // Each tap's four slots lie side by side (the guard copies cover the ring's ends): two
         // loads per tap.
         const Taps lo1 = load(i1 - 1), hi1 = load(i1 + 1);

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace tavren {
 namespace {
@@ -246,6 +247,64 @@ TEST(PitchShifter, TapPairReadMatchesTheSingleReadBitForBit) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(t[1]), std::bit_cast<std::uint32_t>(a[1]));
         ASSERT_EQ(std::bit_cast<std::uint32_t>(t[2]), std::bit_cast<std::uint32_t>(b[0]));
         ASSERT_EQ(std::bit_cast<std::uint32_t>(t[3]), std::bit_cast<std::uint32_t>(b[1]));
+    }
+}
+
+// The bounded wrap of a shifter's own positions against the general one, over the positions a
+// shifter reads and the ones just below zero, where adding the ring's length rounds up to it.
+TEST(PitchShifter, BoundedTapReadMatchesTheGeneralReadBitForBit) {
+    auto shifter = std::make_unique<PitchShifter>();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> v(-1.0f, 1.0f);
+    for (int i = 0; i < PitchShifter::kRingLength; ++i)
+        shifter->write({v(rng), v(rng)});
+    std::vector<double> positions = {0.0,      -0.0,     1e-300, -1e-300,      -0x1p-39,
+                                     -0x1p-38, -0x1p-37, -1.0,   32767.999999, -12016.0};
+    std::uniform_real_distribution<double> pos(-12016.0, 32767.0);
+    for (int i = 0; i < 5000; ++i)
+        positions.push_back(pos(rng));
+    for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
+        const double p1 = positions[i], p2 = positions[i + 1];
+        const PitchShifter::Taps general = shifter->readTaps(p1, p2);
+        const PitchShifter::Taps bounded = shifter->readTapsWithin(p1, p2);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(bounded[lane]),
+                      std::bit_cast<std::uint32_t>(general[lane]))
+                << "positions " << p1 << ", " << p2 << " lane " << lane;
+    }
+}
+
+// The fixed-ratio read (one-way phase wrap, newest slot given) against the general shifter, at
+// the three octave ratios and both ends of the window, over several cycles of the phase.
+TEST(PitchShifter, FixedRatioShiftMatchesTheGeneralShiftBitForBit) {
+    struct Case {
+        double ratio;
+        bool rising;
+    };
+    for (const Case c : {Case{0.5, true}, Case{0.25, true}, Case{2.0, false}}) {
+        for (const float fs : {11025.0f, 44100.0f, 96000.0f, 400000.0f}) {
+            auto general = std::make_unique<PitchShifter>();
+            auto fixed = std::make_unique<PitchShifter>();
+            auto memo = std::make_unique<FadeMemo>();
+            const double window = PitchShifter::windowSamples(fs);
+            const double step = PitchShifter::phaseStep(c.ratio, window);
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<float> v(-1.0f, 1.0f);
+            for (int n = 0; n < 3 * PitchShifter::kRingLength; ++n) {
+                const Stereo x{v(rng), v(rng)};
+                PitchShifter::writeTogether(x, *general, *fixed);
+                const Stereo a = general->shiftBy(step, window);
+                const double newest = PitchShifter::newestSlot(fixed->writeIndex);
+                const Stereo b = c.rising ? fixed->shiftFixed<true>(step, window, newest, *memo)
+                                          : fixed->shiftFixed<false>(step, window, newest, *memo);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fixed->phase),
+                          std::bit_cast<std::uint64_t>(general->phase));
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(b[0]), std::bit_cast<std::uint32_t>(a[0]))
+                    << "ratio " << c.ratio << " fs " << fs << " sample " << n;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(b[1]), std::bit_cast<std::uint32_t>(a[1]))
+                    << "ratio " << c.ratio << " fs " << fs << " sample " << n;
+            }
+        }
     }
 }
 
