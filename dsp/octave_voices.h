@@ -52,8 +52,8 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
                            const OctaveConstants& c) noexcept {
     // Written every sample, also while a voice is off, so that switching it on starts with a
     // full history instead of a gap.
-    PitchShifter::writeTogether(d, s.sub1Shifter, s.sub2Shifter, s.octUpShifter);
-    const double newest = PitchShifter::newestSlot(s.sub1Shifter.writeIndex);
+    const auto newest = static_cast<double>(
+        PitchShifter::writeTogether(d, s.sub1Shifter, s.sub2Shifter, s.octUpShifter));
     Stereo y = d;
     if (c.sub1 > kVoiceOffBelow) {
         const Stereo v = s.sub1Shifter.shiftFixed<true>(c.sub1Step, c.window, newest, s.sub1Fades);

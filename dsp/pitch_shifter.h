@@ -63,9 +63,10 @@ public:
     }
 
     // The same sample into shifters whose rings are always written together (so their write
-    // indices are equal): one index and one guard test for all of them.
+    // indices are equal): one index and one guard test for all of them. Returns the slot written,
+    // which is the newest slot of each of them until the next write.
     template <typename... Others>
-    static void writeTogether(const Stereo& x, PitchShifter& first, Others&... others) noexcept {
+    static std::int32_t writeTogether(const Stereo& x, PitchShifter& first, Others&... others) noexcept {
         const Slot s{x[0], x[1]};
         const std::int32_t index = first.writeIndex & kRingMask;
         const auto at = static_cast<std::size_t>(index) + kGuardBefore;
@@ -81,6 +82,7 @@ public:
         const std::int32_t next = (index + 1) & kRingMask;
         first.writeIndex = next;
         ((others.writeIndex = next), ...);
+        return index;
     }
 
     // The window in samples for the block's sample rate: 48 ms, kept within [512, 12000].
