@@ -66,7 +66,8 @@ public:
     // indices are equal): one index and one guard test for all of them. Returns the slot written,
     // which is the newest slot of each of them until the next write.
     template <typename... Others>
-    static std::int32_t writeTogether(const Stereo& x, PitchShifter& first, Others&... others) noexcept {
+    static std::int32_t writeTogether(const Stereo& x, PitchShifter& first,
+                                      Others&... others) noexcept {
         const Slot s{x[0], x[1]};
         const std::int32_t index = first.writeIndex & kRingMask;
         const auto at = static_cast<std::size_t>(index) + kGuardBefore;
