@@ -2,6 +2,7 @@
 // drawn, at 100 and 80 percent zoom. No display is needed: frames are composed off-screen.
 #include "editor/editor_layout.h"
 #include "editor/palette.h"
+#include "editor/panel_views.h"
 #include "view_support.h"
 
 #include <cmath>
@@ -32,6 +33,15 @@ Rgb topPanelFill(float y) {
 Rgb headerBand(float y) {
     return gradientAt(0xFF0D121C, 0xFF080B12, 0.0f, 48.0f, y);
 }
+
+// A point 5 units inside a button's left edge at its mid-height: clear of the label, which is
+// centred, and of the rounded corners.
+gfx::PointF insideLeftEdge(const layout::Rect& r) {
+    return {static_cast<float>(r.left) + 5.0f, static_cast<float>(r.top + r.bottom) / 2.0f};
+}
+
+// The fill a gradient shows at the pixel whose top edge lies at y.
+constexpr float kPixelCentre = 0.5f;
 
 using Frame = EditorView;
 
@@ -68,6 +78,8 @@ TEST_P(Frame, SectionPanelsHaveTheirFillOutlineAndAccentBars) {
 
 TEST_P(Frame, ScopeZeroLineSitsAtY141InTheBackground) {
     if (kCoarseRaster && GetParam() != 1.0f) GTEST_SKIP() << "hairline between rows under Wine";
+    // The design puts the zero line at y 141; the traces are placed from the same constant.
+    EXPECT_EQ(kScopeZeroY, 141.0f);
     render();
     const int onLine = std::max(at(background, 400.0f, 140.5f).b, at(background, 400.0f, 141.2f).b);
     EXPECT_GE(onLine, at(background, 400.0f, 130.0f).b + 8);
@@ -77,6 +89,8 @@ TEST_P(Frame, ScopeZeroLineSitsAtY141InTheBackground) {
 }
 
 TEST_P(Frame, ScopeTracesRideAtZeroMinusValueTimes44) {
+    EXPECT_EQ(kScopeZeroY, 141.0f);
+    EXPECT_EQ(kScopeGain, 44.0f);
     AnalysisFeed& feed = instance->engine().analysis;
     render(); // all rings zero: both traces on the zero line, the amber one on top
     EXPECT_LE(nearest(400.0f, 141.0f, rgbOf(palette::amberBright)), 40);
@@ -152,43 +166,63 @@ TEST_P(Frame, SelectedModeButtonIsTheOnlyOneInAccentColours) {
     setParam(DrvMode, 1.0f / 3.0f); // FOLD
     setParam(CrsMode, 0.0f);        // LINEAR
     render();
-    const Rgb selectedAmber = over(sectionPanelFill(294.5f), 0x2AE2BC7A);
-    const Rgb selectedCyan = over(sectionPanelFill(294.5f), 0x2A6EC4E8);
+    const auto& drive = layout::driveModeSelector.rects;
+    const auto& crush = layout::crushModeSelector.rects;
+    const auto shown = [this](const layout::Rect& button) {
+        const gfx::PointF p = insideLeftEdge(button);
+        return at(p.x, p.y);
+    };
+    const float fillY = insideLeftEdge(drive[0]).y + kPixelCentre;
+    const Rgb selectedAmber = over(sectionPanelFill(fillY), 0x2AE2BC7A);
+    const Rgb selectedCyan = over(sectionPanelFill(fillY), 0x2A6EC4E8);
     const Rgb idle = rgbOf(0xFF0E131D);
-    EXPECT_LE(distance(at(90.0f, 294.0f), selectedAmber), 3) << at(90.0f, 294.0f);
-    EXPECT_LE(distance(at(35.0f, 294.0f), idle), 2) << at(35.0f, 294.0f);
-    EXPECT_LE(distance(at(145.0f, 294.0f), idle), 2);
-    EXPECT_LE(distance(at(291.0f, 294.0f), selectedCyan), 3) << at(291.0f, 294.0f);
-    EXPECT_LE(distance(at(369.0f, 294.0f), idle), 2);
+    EXPECT_LE(distance(shown(drive[1]), selectedAmber), 3) << shown(drive[1]);
+    EXPECT_LE(distance(shown(drive[0]), idle), 2) << shown(drive[0]);
+    EXPECT_LE(distance(shown(drive[2]), idle), 2);
+    EXPECT_LE(distance(shown(crush[0]), selectedCyan), 3) << shown(crush[0]);
+    EXPECT_LE(distance(shown(crush[1]), idle), 2);
 
     setParam(DrvMode, 1.0f); // RECT
     render();
-    EXPECT_LE(distance(at(90.0f, 294.0f), idle), 2);
-    EXPECT_LE(distance(at(200.0f, 294.0f), selectedAmber), 3);
+    EXPECT_LE(distance(shown(drive[1]), idle), 2);
+    EXPECT_LE(distance(shown(drive[3]), selectedAmber), 3);
 }
 
 TEST_P(Frame, BypassDimsTheGreenLampAndDeselectsActive) {
+    const layout::HeaderLamp& green = layout::headerLamps[layout::lampBypass];
+    const layout::HeaderLamp& amber = layout::headerLamps[layout::lampZoom];
+    const float lampY = layout::kLampCentreY;
+    const gfx::PointF active = insideLeftEdge(layout::bypassRect);
+    const Rgb band = headerBand(active.y + kPixelCentre);
+    // The lamps' colours are the design's; the table must still hold them.
+    EXPECT_EQ(green.colour, 0xFF34D399u);
+    EXPECT_EQ(amber.colour, 0xFFF5B848u);
+
     setParam(Bypass, 0.0f);
     render();
-    EXPECT_LE(distance(at(1078.0f, 24.0f), rgbOf(0xFF34D399)), 3) << at(1078.0f, 24.0f);
-    EXPECT_LE(distance(at(1098.0f, 24.0f), rgbOf(0xFFF5B848)), 3);
-    EXPECT_LE(distance(at(779.0f, 24.0f), over(headerBand(24.5f), 0x2A6EC4E8)), 3);
+    EXPECT_LE(distance(at(green.centreX, lampY), rgbOf(green.colour)), 3)
+        << at(green.centreX, lampY);
+    EXPECT_LE(distance(at(amber.centreX, lampY), rgbOf(amber.colour)), 3);
+    EXPECT_LE(distance(at(active.x, active.y), over(band, 0x2A6EC4E8)), 3);
 
     setParam(Bypass, 1.0f);
     render();
-    EXPECT_LE(distance(at(1078.0f, 24.0f), over(headerBand(24.5f), 0x6434D399)), 3)
-        << at(1078.0f, 24.0f);
-    EXPECT_LE(distance(at(1098.0f, 24.0f), rgbOf(0xFFF5B848)), 3); // the zoom lamp stays lit
-    EXPECT_LE(distance(at(779.0f, 24.0f), rgbOf(0xFF0E131D)), 2);
+    EXPECT_LE(distance(at(green.centreX, lampY), over(band, 0x6434D399)), 3)
+        << at(green.centreX, lampY);
+    EXPECT_LE(distance(at(amber.centreX, lampY), rgbOf(amber.colour)), 3); // zoom stays lit
+    EXPECT_LE(distance(at(active.x, active.y), rgbOf(0xFF0E131D)), 2);
 }
 
 TEST_P(Frame, HoveredLampGlows) {
     if (kCoarseRaster && GetParam() == 1.0f) GTEST_SKIP() << "small path gradient under Wine";
+    // Just above the lamp's body, where only the hover glow reaches.
+    const gfx::PointF aboveRed{layout::headerLamps[layout::lampHide].centreX,
+                               layout::kLampCentreY - 7.5f};
     render();
-    const Rgb plain = at(1118.0f, 24.0f - 7.5f);
+    const Rgb plain = at(aboveRed.x, aboveRed.y);
     state.hoverHeaderButton = layout::lampHide;
     render();
-    const Rgb glowing = at(1118.0f, 24.0f - 7.5f);
+    const Rgb glowing = at(aboveRed.x, aboveRed.y);
     EXPECT_GE(glowing.r, plain.r + 20) << plain << " vs " << glowing;
 }
 
@@ -238,22 +272,28 @@ TEST_P(Frame, DepthBarFollowsTheDiveDepth) {
 TEST_P(Frame, DivePadLightsAboveTwoPercentAndTheBallRidesTheCurve) {
     setParam(DiveCrv, 0.0f); // exponent 0.45
     AnalysisFeed& feed = instance->engine().analysis;
+    const layout::Rect& pad = layout::diveRect;
+    // Inside the pad near its left edge, clear of the curve and its texts.
+    const gfx::PointF padFill{static_cast<float>(pad.left) + 8.0f,
+                              static_cast<float>(pad.top) + 58.0f};
     const Rgb unlit = rgbOf(0xFF0B0F18);
-    const Rgb lit = over(topPanelFill(150.5f), 0x55E2BC7A);
+    const Rgb lit = over(topPanelFill(padFill.y + kPixelCentre), 0x55E2BC7A);
     const Rgb ball = rgbOf(palette::amberBright);
-    const auto ballAt = [](float depth) {
-        return gfx::PointF{778.0f + 18.0f + depth * 160.0f,
-                           92.0f + 24.0f + 44.0f * std::pow(depth, 0.45f)};
+    // The curve runs 18 units in from either side and drops 44 from 24 below the pad's top.
+    const auto ballAt = [&pad](float depth) {
+        return gfx::PointF{static_cast<float>(pad.left) + 18.0f +
+                               depth * static_cast<float>(pad.width() - 36),
+                           static_cast<float>(pad.top) + 24.0f + 44.0f * std::pow(depth, 0.45f)};
     };
 
     feed.diveDepthShown.store(0.015f); // the ball, but an unlit pad
     render();
-    EXPECT_LE(distance(at(786.0f, 150.0f), unlit), 2) << at(786.0f, 150.0f);
+    EXPECT_LE(distance(at(padFill.x, padFill.y), unlit), 2) << at(padFill.x, padFill.y);
     EXPECT_LE(nearest(ballAt(0.015f).x, ballAt(0.015f).y, ball), 10);
 
     feed.diveDepthShown.store(0.03f);
     render();
-    EXPECT_LE(distance(at(786.0f, 150.0f), lit), 3) << at(786.0f, 150.0f);
+    EXPECT_LE(distance(at(padFill.x, padFill.y), lit), 3) << at(padFill.x, padFill.y);
 
     feed.diveDepthShown.store(0.009f); // no ball on the curve's middle
     render();
@@ -262,18 +302,22 @@ TEST_P(Frame, DivePadLightsAboveTwoPercentAndTheBallRidesTheCurve) {
     state.diveHeld = true; // holding the pad lights it without a dive
     feed.diveDepthShown.store(0.0f);
     render();
-    EXPECT_LE(distance(at(786.0f, 150.0f), lit), 3);
+    EXPECT_LE(distance(at(padFill.x, padFill.y), lit), 3);
 }
 
 TEST_P(Frame, ShieldOverlayCoversTheMiddleWhileTripped) {
+    // Inside the RESET ENGINE button, left of its label.
+    const gfx::PointF button{layout::kResetButtonX + 5.0f,
+                             layout::kResetButtonY + layout::kResetButtonHeight / 2.0f};
     render();
     const Rgb beneath = at(385.0f, 372.0f);
-    const Rgb beneathButton = at(505.0f, 351.0f);
+    const Rgb beneathButton = at(button.x, button.y);
     instance->tripShield();
     render();
     EXPECT_LE(distance(at(385.0f, 372.0f), over(beneath, 0xEB1C0C0E)), 3) << at(385.0f, 372.0f);
-    EXPECT_LE(distance(at(505.0f, 351.0f), over(over(beneathButton, 0xEB1C0C0E), 0x2AE2BC7A)), 3)
-        << at(505.0f, 351.0f);
+    EXPECT_LE(distance(at(button.x, button.y), over(over(beneathButton, 0xEB1C0C0E), 0x2AE2BC7A)),
+              3)
+        << at(button.x, button.y);
     // The red outline on the box's left edge.
     const Rgb edge = brightest(370.0f, 336.0f);
     EXPECT_GE(edge.r, 120) << edge;
@@ -285,17 +329,27 @@ TEST_P(Frame, ShieldOverlayCoversTheMiddleWhileTripped) {
 }
 
 TEST_P(Frame, ValueEntryBoxShowsAboveTheArmedKnobOnlyWithText) {
+    constexpr int kDrive = 1;
+    const layout::KnobSpec& knob = layout::knobTable[kDrive];
+    ASSERT_EQ(knob.param, Drive);
+    // The box is 88 wide, centred over the knob, its top 30 above the knob's body.
+    const float boxLeft = knob.x - 44.0f;
+    const float boxTop = knob.y - knob.radius - 30.0f;
+    const gfx::PointF inBox{boxLeft + 4.0f, boxTop + 3.0f};
     ValueEntry& entry = state.valueEntry;
     entry.arm(Drive);
     render(); // armed, no text: no box
-    EXPECT_LE(distance(at(44.0f, 322.0f), sectionPanelFill(322.5f)), 2) << at(44.0f, 322.0f);
+    EXPECT_LE(distance(at(inBox.x, inBox.y), sectionPanelFill(inBox.y + kPixelCentre)), 2)
+        << at(inBox.x, inBox.y);
 
     entry.text = "-12.5";
     render();
-    EXPECT_LE(distance(at(44.0f, 322.0f), over(sectionPanelFill(322.5f), 0xF2080D16)), 3)
-        << at(44.0f, 322.0f);
+    EXPECT_LE(
+        distance(at(inBox.x, inBox.y), over(sectionPanelFill(inBox.y + kPixelCentre), 0xF2080D16)),
+        3)
+        << at(inBox.x, inBox.y);
     // The amber outline on the box's left edge.
-    const Rgb edge = brightest(40.0f, 330.0f);
+    const Rgb edge = brightest(boxLeft, boxTop + 11.0f);
     EXPECT_GE(edge.r, 120) << edge;
     EXPECT_GE(edge.g, 100) << edge;
     EXPECT_GE(edge.r, edge.b + 30) << edge;
