@@ -15,6 +15,7 @@
 #include <cmath>
 
 // After the test framework, whose names the X headers' macros would otherwise replace.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -77,8 +78,26 @@ PopupSeen chooseInPopup(int row, int originX, int originY) {
         if (children != nullptr) XFree(children);
         if (!seen.found) std::this_thread::sleep_for(10ms);
     }
+    // The menu grabs the pointer, then the keyboard, just after it is mapped; input sent before
+    // that goes to the window beneath it. A grab asked for at a time after the server's own
+    // answers AlreadyGrabbed while another client holds the keyboard and otherwise fails
+    // without taking it, so looking never takes the grab from the menu.
+    const auto menuHoldsTheKeyboard = [d] {
+        const ::Window probe = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, InputOnly,
+                                             CopyFromParent, 0, nullptr);
+        XSelectInput(d, probe, PropertyChangeMask);
+        const Atom stamp = XInternAtom(d, "TAVREN_TEST_TIME", False);
+        XChangeProperty(d, probe, stamp, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XEvent e{};
+        XWindowEvent(d, probe, PropertyChangeMask, &e);
+        XDestroyWindow(d, probe);
+        const Time aMinuteAhead = e.xproperty.time + 60000;
+        return XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync,
+                             aMinuteAhead) == AlreadyGrabbed;
+    };
+    while (seen.found && !menuHoldsTheKeyboard() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
     if (seen.found) {
-        std::this_thread::sleep_for(50ms); // the menu grabs the pointer once it is mapped
         if (row >= 0) {
             XTestFakeMotionEvent(d, DefaultScreen(d), originX + seen.x + 40,
                                  originY + seen.y + 3 + row * 18 + 9, CurrentTime);
