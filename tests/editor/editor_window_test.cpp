@@ -2,6 +2,7 @@
 // entry's expiry, the zoom change and the update rectangle. In-process, because what makes the
 // editor active (the audio thread's idle flag, a drag, a held dive) and the zoom toggle are set
 // here directly instead of through input the editor does not take yet.
+#include "editor/editor_layout.h"
 #include "editor/editor_picture.h"
 #include "editor/editor_window.h"
 #include "platform/clock.h"
@@ -22,6 +23,16 @@ namespace tavren {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The window at 100 and at 80 percent: the sizes a host is asked for, in pixels.
+constexpr int kFullWidth = 1140;
+constexpr int kFullHeight = 680;
+constexpr int kZoomedWidth = 912;
+constexpr int kZoomedHeight = 544;
+constexpr long long kFullFrame = static_cast<long long>(kFullWidth) * kFullHeight;
+static_assert(kFullWidth == static_cast<int>(layout::kSurfaceWidth) &&
+              kFullHeight == static_cast<int>(layout::kSurfaceHeight));
+static_assert(kZoomedWidth == kFullWidth * 4 / 5 && kZoomedHeight == kFullHeight * 4 / 5);
 
 struct SizeRequest {
     std::int32_t opcode;
@@ -44,7 +55,7 @@ protected:
         requests.clear();
         effect = (new VstEffect(&recordingHost))->record();
         instance = &liveEffect(effect)->instance();
-        x->createParent(1140, 680);
+        x->createParent(kFullWidth, kFullHeight);
     }
     void TearDown() override {
         if (effect != nullptr) effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0);
@@ -62,14 +73,14 @@ protected:
             std::this_thread::sleep_for(5ms);
         }
     }
-    int frames(int width = 1140, int height = 680) {
+    int frames(int width = kFullWidth, int height = kFullHeight) {
         const long long full = static_cast<long long>(width) * height;
         return static_cast<int>((x->drawnArea() + full / 2) / full);
     }
     // Waits for the first frame of a new window; its frame count.
     int firstFrames() {
         const long long area = x->firstDrawing([this] { idleFor(20ms); });
-        return static_cast<int>((area + 1140LL * 680 / 2) / (1140LL * 680));
+        return static_cast<int>((area + kFullFrame / 2) / kFullFrame);
     }
     vst::ERect rect() {
         vst::ERect* r = nullptr;
@@ -127,7 +138,7 @@ TEST_F(EditorInInstanceTest, FramesArriveWithTheTimerWhileActiveThenOneLast) {
         // Only the change of look is drawn, once; the frames after it find nothing changed
         // and neither draw nor copy anything.
         EXPECT_LE(instance->editor().framesComposed() - composedBefore, 1u);
-        EXPECT_LE(x->drawnArea(), 1140LL * 680 / 4);
+        EXPECT_LE(x->drawnArea(), kFullFrame / 4);
         EXPECT_TRUE(instance->editor().state.animating);
         const std::uint64_t paintsActive = instance->editor().paintsHandled();
         c.set(*instance, false);
@@ -166,7 +177,7 @@ TEST_F(EditorInInstanceTest, AKnobDragCopiesOnlyWhatDependsOnTheKnob) {
         x->drawnArea();
         long long expected = 0;
         for (const int view : c.views) {
-            const gfx::RectI r = viewPixels(view, 1140, 680);
+            const gfx::RectI r = viewPixels(view, kFullWidth, kFullHeight);
             expected += static_cast<long long>(r.width()) * r.height();
         }
         for (const float value : {0.2f, 0.6f, 0.9f}) {
@@ -228,44 +239,46 @@ TEST_F(EditorInInstanceTest, ZoomResizesTheWindowTellsTheHostAndSticksAcrossReop
     EXPECT_FLOAT_EQ(instance->editor().state.uiScale, 0.8f);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].opcode, vst::audioMasterSizeWindow);
-    EXPECT_EQ(requests[0].index, 912);
-    EXPECT_EQ(requests[0].value, 544);
-    EXPECT_EQ(rect().right, 912);
-    EXPECT_EQ(rect().bottom, 544);
+    EXPECT_EQ(requests[0].index, kZoomedWidth);
+    EXPECT_EQ(requests[0].value, kZoomedHeight);
+    EXPECT_EQ(rect().right, kZoomedWidth);
+    EXPECT_EQ(rect().bottom, kZoomedHeight);
     EXPECT_EQ(rect().left, 0);
     EXPECT_EQ(rect().top, 0);
     idleFor(60ms);
-    EXPECT_EQ(x->child().width, 912);
-    EXPECT_EQ(x->child().height, 544);
-    EXPECT_EQ(frames(912, 544), 1) << "the repaint after the zoom";
-    EXPECT_EQ(instance->editor().frameLayer().width(), 912);
-    EXPECT_EQ(instance->editor().frameLayer().height(), 544);
-    EXPECT_FALSE(x->shapeContains(911, 543)) << "the rounded shape follows the new size";
-    EXPECT_TRUE(x->shapeContains(456, 543));
-    EXPECT_EQ(x->childPixel(900, 530), tavren::viewtest::editorBackgroundRgb(900, 530, 912, 544));
+    EXPECT_EQ(x->child().width, kZoomedWidth);
+    EXPECT_EQ(x->child().height, kZoomedHeight);
+    EXPECT_EQ(frames(kZoomedWidth, kZoomedHeight), 1) << "the repaint after the zoom";
+    EXPECT_EQ(instance->editor().frameLayer().width(), kZoomedWidth);
+    EXPECT_EQ(instance->editor().frameLayer().height(), kZoomedHeight);
+    EXPECT_FALSE(x->shapeContains(kZoomedWidth - 1, kZoomedHeight - 1))
+        << "the rounded shape follows the new size";
+    EXPECT_TRUE(x->shapeContains(kZoomedWidth / 2, kZoomedHeight - 1));
+    EXPECT_EQ(x->childPixel(900, 530),
+              tavren::viewtest::editorBackgroundRgb(900, 530, kZoomedWidth, kZoomedHeight));
 
     instance->editor().close();
     EXPECT_TRUE(instance->editor().frameLayer().empty());
     ASSERT_TRUE(instance->editor().open(x->parent()));
-    EXPECT_EQ(x->child().width, 912) << "a reopened editor keeps the zoom";
-    EXPECT_EQ(x->child().height, 544);
+    EXPECT_EQ(x->child().width, kZoomedWidth) << "a reopened editor keeps the zoom";
+    EXPECT_EQ(x->child().height, kZoomedHeight);
 
     requests.clear();
     instance->editor().toggleZoom();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].index, 1140);
-    EXPECT_EQ(requests[0].value, 680);
-    EXPECT_EQ(rect().right, 1140);
-    EXPECT_EQ(rect().bottom, 680);
+    EXPECT_EQ(requests[0].index, kFullWidth);
+    EXPECT_EQ(requests[0].value, kFullHeight);
+    EXPECT_EQ(rect().right, kFullWidth);
+    EXPECT_EQ(rect().bottom, kFullHeight);
     EXPECT_FLOAT_EQ(instance->editor().state.uiScale, 1.0f);
 }
 
 TEST_F(EditorInInstanceTest, ZoomWhileClosedOpensAtTheNewSize) {
     instance->editor().toggleZoom();
-    EXPECT_EQ(rect().right, 912);
+    EXPECT_EQ(rect().right, kZoomedWidth);
     ASSERT_TRUE(instance->editor().open(x->parent()));
-    EXPECT_EQ(x->child().width, 912);
-    EXPECT_EQ(x->child().height, 544);
+    EXPECT_EQ(x->child().width, kZoomedWidth);
+    EXPECT_EQ(x->child().height, kZoomedHeight);
 }
 
 TEST_F(EditorInInstanceTest, AnExposedPartIsAllThatIsCopied) {
@@ -279,7 +292,7 @@ TEST_F(EditorInInstanceTest, AnExposedPartIsAllThatIsCopied) {
 TEST_F(EditorInInstanceTest, ClosingEmptiesLayersAndKnobImages) {
     ASSERT_TRUE(open());
     ASSERT_EQ(firstFrames(), 1);
-    EXPECT_EQ(instance->editor().frameLayer().width(), 1140);
+    EXPECT_EQ(instance->editor().frameLayer().width(), kFullWidth);
     gfx::Layer knob;
     ASSERT_TRUE(knob.create(54, 54));
     instance->editor().state.knobImageCache.emplace(21, std::move(knob));
@@ -291,14 +304,16 @@ TEST_F(EditorInInstanceTest, ClosingEmptiesLayersAndKnobImages) {
 }
 
 TEST_F(EditorInInstanceTest, ComposesOffScreenWithoutAWindow) {
-    EXPECT_FALSE(instance->editor().composeFrame(0, 680));
-    ASSERT_TRUE(instance->editor().composeFrame(1140, 680));
-    EXPECT_EQ(instance->editor().frameLayer().pixel(570, 340),
-              tavren::viewtest::editorBackgroundPixel(570, 340, 1140, 680));
-    ASSERT_TRUE(instance->editor().composeFrame(912, 544));
-    EXPECT_EQ(instance->editor().frameLayer().width(), 912);
-    EXPECT_EQ(instance->editor().frameLayer().pixel(911, 543),
-              tavren::viewtest::editorBackgroundPixel(911, 543, 912, 544));
+    EXPECT_FALSE(instance->editor().composeFrame(0, kFullHeight));
+    ASSERT_TRUE(instance->editor().composeFrame(kFullWidth, kFullHeight));
+    EXPECT_EQ(instance->editor().frameLayer().pixel(kFullWidth / 2, kFullHeight / 2),
+              tavren::viewtest::editorBackgroundPixel(kFullWidth / 2, kFullHeight / 2, kFullWidth,
+                                                      kFullHeight));
+    ASSERT_TRUE(instance->editor().composeFrame(kZoomedWidth, kZoomedHeight));
+    EXPECT_EQ(instance->editor().frameLayer().width(), kZoomedWidth);
+    EXPECT_EQ(instance->editor().frameLayer().pixel(kZoomedWidth - 1, kZoomedHeight - 1),
+              tavren::viewtest::editorBackgroundPixel(kZoomedWidth - 1, kZoomedHeight - 1,
+                                                      kZoomedWidth, kZoomedHeight));
 }
 
 } // namespace
