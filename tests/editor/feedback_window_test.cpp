@@ -255,12 +255,15 @@ protected:
             std::this_thread::sleep_for(8ms);
         }
     }
+    // Clicks FEEDBACK and lets the plug-in run until the click's report and frame are on disk.
     void pressFeedback() {
         x->movePointer(kFeedbackX, kFeedbackY);
         x->button(1, true);
-        idle();
         x->button(1, false);
-        idle();
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < end &&
+               (files("reports").empty() || files("screenshots").empty()))
+            idle(1);
     }
     // The one report the press wrote.
     std::vector<fs::path> files(const char* folder) const {
