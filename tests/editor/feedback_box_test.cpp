@@ -1,6 +1,7 @@
 // The FEEDBACK press's question through the built plug-in on a real X server: the message box
 // shows what the capture did (also when a part of it failed), the keys and clicks a producer
 // uses answer it, and Yes opens the reports folder with the desktop's opener.
+#include "editor/editor_layout.h"
 #include "platform/gfx.h"
 #include "platform/message_box_layout.h"
 #include "platform/window.h"
@@ -32,7 +33,13 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace layout = window::message_box_layout;
 
-constexpr int kFeedbackX = 726, kFeedbackY = 24; // the FEEDBACK button's centre
+// The FEEDBACK button's centre and the editor's window at 100 percent, in pixels.
+constexpr int kFeedbackX =
+    (tavren::layout::feedbackRect.left + tavren::layout::feedbackRect.right) / 2;
+constexpr int kFeedbackY =
+    (tavren::layout::feedbackRect.top + tavren::layout::feedbackRect.bottom) / 2;
+constexpr int kWindowWidth = static_cast<int>(tavren::layout::kSurfaceWidth);
+constexpr int kWindowHeight = static_cast<int>(tavren::layout::kSurfaceHeight);
 constexpr const char* kTitle = "Tavren Feedback Shield";
 
 struct Dialog {
@@ -52,7 +59,7 @@ protected:
         test::writeFile(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" +
                                     calls() + "'; done\necho >> '" + calls() + "'\n");
         ::chmod(opener.c_str(), 0755);
-        x->createParent(1140, 680);
+        x->createParent(kWindowWidth, kWindowHeight);
         observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr);
         plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());

@@ -2,6 +2,7 @@
 // and the screenshot of the window's frame in the per-user folder, and the summary can be pasted
 // by another X client while the editor is open, and after it closed when a clipboard manager
 // runs.
+#include "editor/editor_layout.h"
 #include "tests/editor/x_test_host.h"
 #include "tests/support/temp_folder.h"
 #include "tools/host/hosted_plugin.h"
@@ -35,7 +36,13 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kFeedbackX = 726, kFeedbackY = 24; // the FEEDBACK button's centre
+// The FEEDBACK button's centre and the editor's window at 100 percent, in pixels.
+constexpr int kFeedbackX =
+    (tavren::layout::feedbackRect.left + tavren::layout::feedbackRect.right) / 2;
+constexpr int kFeedbackY =
+    (tavren::layout::feedbackRect.top + tavren::layout::feedbackRect.bottom) / 2;
+constexpr int kWindowWidth = static_cast<int>(tavren::layout::kSurfaceWidth);
+constexpr int kWindowHeight = static_cast<int>(tavren::layout::kSurfaceHeight);
 
 // Another X client asking for CLIPBOARD as target, while pumping (the owner answers from its
 // event pump). None when no answer came.
@@ -234,7 +241,7 @@ protected:
     void SetUp() override {
         XHostTest::SetUp();
         if (!hostReady()) return;
-        x->createParent(1140, 680);
+        x->createParent(kWindowWidth, kWindowHeight);
         plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
         ASSERT_TRUE(plugin->loaded()) << plugin->error();
         ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
@@ -298,11 +305,13 @@ TEST_F(FeedbackWindowTest, ClickSavesReportAndTheWindowsFrame) {
                static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
                static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
     };
-    EXPECT_EQ(le32(18), 1140u);
-    EXPECT_EQ(le32(22), 680u);
-    EXPECT_EQ(bmp.size(), 54u + 1140u * 3u * 680u);
+    const auto width = static_cast<std::uint32_t>(kWindowWidth);
+    const auto height = static_cast<std::uint32_t>(kWindowHeight);
+    EXPECT_EQ(le32(18), width);
+    EXPECT_EQ(le32(22), height);
+    EXPECT_EQ(bmp.size(), 54u + width * 3u * height); // rows of 3 bytes a pixel need no padding
     // The first stored row is the frame's bottom one: compare a pixel with what the window shows.
-    const std::uint32_t shown = x->childPixel(600, 679);
+    const std::uint32_t shown = x->childPixel(600, kWindowHeight - 1);
     const std::size_t at = 54 + 600 * 3;
     const std::uint32_t saved =
         static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |

@@ -143,7 +143,10 @@ protected:
     }
     virtual std::string pluginPath() { return host::defaultPluginPath(); }
     // The host's window for the editor: a top-level window of the editor's size.
-    virtual void makeParent() { x->createParent(1140, 680); }
+    virtual void makeParent() {
+        x->createParent(static_cast<int>(layout::kSurfaceWidth),
+                        static_cast<int>(layout::kSurfaceHeight));
+    }
 
     // A few host idle rounds: the input the server has queued is handled and painted.
     void idle(int rounds = 4) {
