@@ -25,7 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kWidth = 1140, kHeight = 680;
+constexpr int kWidth = static_cast<int>(layout::kSurfaceWidth);
+constexpr int kHeight = static_cast<int>(layout::kSurfaceHeight);
+// The window at 80 percent.
+constexpr int kZoomedWidth = kWidth * 4 / 5, kZoomedHeight = kHeight * 4 / 5;
 constexpr int at(float layoutUnits) {
     return static_cast<int>(layoutUnits);
 }
@@ -87,11 +90,12 @@ TEST_F(EditorReentryTest, AHostThatAnswersTheSizeRequestWithANewFrameGetsTheEdit
     ASSERT_TRUE(reopened);
     plugin->onRequest = nullptr;
     ASSERT_TRUE(x->watchChild());
-    x->exposeChild(0, 0, 912, 544);
+    x->exposeChild(0, 0, kZoomedWidth, kZoomedHeight);
     EXPECT_GT(x->firstDrawing([this] { idle(); }), 0) << "the new window paints";
     const test::ChildWindow child = x->child();
     EXPECT_EQ(child.width, 912);
     EXPECT_EQ(child.height, 544);
+    static_assert(kZoomedWidth == 912 && kZoomedHeight == 544);
     EXPECT_EQ(x->childCount(), 1);
 }
 

@@ -1,5 +1,6 @@
 // The editor window on a real X server, driven the way a host drives it: through the built
 // plug-in's entry point with a parent window of the host's own, and pumped by effEditIdle.
+#include "editor/editor_layout.h"
 #include "tests/editor/view_background.h"
 #include "tests/editor/x_test_host.h"
 #include "tools/host/hosted_plugin.h"
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 
 constexpr int kWidth = 1140;
 constexpr int kHeight = 680;
+static_assert(kWidth == static_cast<int>(layout::kSurfaceWidth) &&
+              kHeight == static_cast<int>(layout::kSurfaceHeight));
 constexpr long long kFullFrame = static_cast<long long>(kWidth) * kHeight;
 
 class EditorWindowTest : public test::XHostTest {
