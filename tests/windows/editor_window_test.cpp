@@ -24,6 +24,19 @@ using namespace std::chrono_literals;
 
 constexpr int kWidth = 1140;
 constexpr int kHeight = 680;
+constexpr const wchar_t* kProgramMenuClass = L"TavrenGrindProgramMenuCls";
+
+// The program menu's window once it is there, or null after 5 s without it; for a thread of the
+// test's own, since the menu's loop holds the thread that opened it.
+HWND waitForProgramMenu() {
+    HWND menu = nullptr;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (menu == nullptr && std::chrono::steady_clock::now() < end) {
+        menu = FindWindowW(kProgramMenuClass, nullptr);
+        if (menu == nullptr) Sleep(5);
+    }
+    return menu;
+}
 
 class Win32EditorTest : public ::testing::Test {
 protected:
@@ -184,12 +197,7 @@ TEST_F(Win32EditorTest, TheProgramMenuChoosesARowOrClosesOnEscape) {
         std::atomic<bool> found{false};
         std::atomic<bool> closedByItself{false};
         std::thread chooser([&] {
-            HWND menu = nullptr;
-            const auto end = std::chrono::steady_clock::now() + 5s;
-            while (menu == nullptr && std::chrono::steady_clock::now() < end) {
-                menu = FindWindowW(L"TavrenGrindProgramMenuCls", nullptr);
-                if (menu == nullptr) Sleep(5);
-            }
+            const HWND menu = waitForProgramMenu();
             if (menu == nullptr) return;
             GetWindowRect(menu, &shownAt);
             found = true;
@@ -214,7 +222,7 @@ TEST_F(Win32EditorTest, TheProgramMenuChoosesARowOrClosesOnEscape) {
         ClientToScreen(child, &anchor);
         EXPECT_EQ(shownAt.left, anchor.x);
         EXPECT_EQ(shownAt.top, anchor.y);
-        EXPECT_EQ(FindWindowW(L"TavrenGrindProgramMenuCls", nullptr), nullptr) << "closed";
+        EXPECT_EQ(FindWindowW(kProgramMenuClass, nullptr), nullptr) << "closed";
         EXPECT_EQ(plugin->dispatch(vst::effGetProgram), c.expectedProgram);
         int automated = 0;
         for (const auto& r : plugin->requests)
@@ -258,12 +266,7 @@ TEST_F(Win32EditorTest, ClosingFromInsideTheMenusLoopWaitsForTheLoopAndChoosesNo
         plugin->requests.clear();
         std::atomic<bool> found{false};
         std::thread closer([&] {
-            HWND menu = nullptr;
-            const auto end = std::chrono::steady_clock::now() + 5s;
-            while (menu == nullptr && std::chrono::steady_clock::now() < end) {
-                menu = FindWindowW(L"TavrenGrindProgramMenuCls", nullptr);
-                if (menu == nullptr) Sleep(5);
-            }
+            const HWND menu = waitForProgramMenu();
             if (menu == nullptr) return;
             found = true;
             PostMessageW(menu, WM_MOUSEMOVE, 0, MAKELPARAM(40, 3 + 4 * 18 + 9)); // over a row
@@ -275,7 +278,7 @@ TEST_F(Win32EditorTest, ClosingFromInsideTheMenusLoopWaitsForTheLoopAndChoosesNo
         closer.join();
         ASSERT_TRUE(found);
         EXPECT_TRUE(editorThereAfterClose) << "the close waited for the menu's loop";
-        EXPECT_EQ(FindWindowW(L"TavrenGrindProgramMenuCls", nullptr), nullptr);
+        EXPECT_EQ(FindWindowW(kProgramMenuClass, nullptr), nullptr);
         EXPECT_EQ(editor(), nullptr) << "and then happened";
         for (const auto& r : plugin->requests)
             EXPECT_NE(r.opcode, vst::audioMasterAutomate);
