@@ -23,7 +23,7 @@ constexpr std::uint32_t kMaxFramesPerCall =
     static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
 
 std::optional<double> atomNumber(const AtomReader& in, std::size_t offset, const LV2_Atom& atom,
-                                 const Urids& u) {
+                                 const MessageUrids& u) {
     if (atom.type == u.atomFloat) {
         float v = 0;
         if (atom.size >= sizeof(v) && in.read(offset, v)) return static_cast<double>(v);
@@ -42,12 +42,12 @@ std::optional<double> atomNumber(const AtomReader& in, std::size_t offset, const
 
 // The tempo a time:Position object's body (at offset, size bytes) holds, if any.
 std::optional<double> positionTempo(const AtomReader& in, std::size_t offset, std::size_t size,
-                                    const Urids& u) {
+                                    const Urids& u, const MessageUrids& atoms) {
     LV2_Atom_Object_Body object{};
     if (!in.read(offset, object) || object.otype != u.timePosition) return std::nullopt;
     std::optional<double> tempo;
     forEachProperty(in, offset, size, [&](LV2_URID key, std::size_t value, const LV2_Atom& atom) {
-        if (key == u.timeBeatsPerMinute && !tempo) tempo = atomNumber(in, value, atom, u);
+        if (key == u.timeBeatsPerMinute && !tempo) tempo = atomNumber(in, value, atom, atoms);
     });
     return tempo;
 }
@@ -108,14 +108,6 @@ Lv2Plugin::Lv2Plugin(double sampleRate, const LV2_URID_Map* map)
     framesSinceFeed_ = framesPerFeed_;
     if (map == nullptr || map->map == nullptr) return;
     const auto id = [map](const char* uri) { return map->map(map->handle, uri); };
-    urids_.atomBlank = id(LV2_ATOM__Blank);
-    urids_.atomObject = id(LV2_ATOM__Object);
-    urids_.atomFloat = id(LV2_ATOM__Float);
-    urids_.atomDouble = id(LV2_ATOM__Double);
-    urids_.atomInt = id(LV2_ATOM__Int);
-    urids_.atomLong = id(LV2_ATOM__Long);
-    urids_.atomString = id(LV2_ATOM__String);
-    urids_.atomSequence = id(LV2_ATOM__Sequence);
     urids_.midiEvent = id(LV2_MIDI__MidiEvent);
     urids_.timePosition = id(LV2_TIME__Position);
     urids_.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
@@ -179,7 +171,7 @@ void Lv2Plugin::readEvents() {
     if (events_ == nullptr || !mapped_) return;
     LV2_Atom sequence{};
     AtomReader in{static_cast<const std::uint8_t*>(events_), sizeof(LV2_Atom)};
-    if (!in.read(0, sequence) || sequence.type != urids_.atomSequence) return;
+    if (!in.read(0, sequence) || sequence.type != messages_.atomSequence) return;
     in.size = sizeof(LV2_Atom) + sequence.size;
     for (std::size_t p = sizeof(LV2_Atom_Sequence); p + sizeof(LV2_Atom_Event) <= in.size;) {
         LV2_Atom_Event event{};
@@ -191,8 +183,10 @@ void Lv2Plugin::readEvents() {
             if (event.body.size >= 3 && in.read(body, message) &&
                 (message[0] & 0xF0) == LV2_MIDI_MSG_NOTE_ON && message[2] != 0)
                 instance_.engine().requestMidiDive();
-        } else if (event.body.type == urids_.atomObject || event.body.type == urids_.atomBlank) {
-            const std::optional<double> tempo = positionTempo(in, body, event.body.size, urids_);
+        } else if (event.body.type == messages_.atomObject ||
+                   event.body.type == messages_.atomBlank) {
+            const std::optional<double> tempo =
+                positionTempo(in, body, event.body.size, urids_, messages_);
             // A tempo out of range is the host's mistake; the dive keeps the last good one.
             if (tempo && product::tempoAccepted(*tempo)) tempoBpm_ = *tempo;
             applyEditorMessage(readEditorMessage(in, body, event.body.size, messages_));
@@ -317,12 +311,12 @@ LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
     const std::int32_t program = program_.load(std::memory_order_relaxed);
     const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     LV2_State_Status status =
-        store(handle, urids_.stateProgram, &program, sizeof(program), urids_.atomInt, flags);
+        store(handle, urids_.stateProgram, &program, sizeof(program), messages_.atomInt, flags);
     if (status != LV2_STATE_SUCCESS) return status;
     const std::string names = encodeNames(instance_, factoryNames_);
     // With the terminating zero, as an atom:String is stored.
     return store(handle, urids_.stateProgramNames, names.c_str(), names.size() + 1,
-                 urids_.atomString, flags);
+                 messages_.atomString, flags);
 }
 
 LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
@@ -331,7 +325,7 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     std::uint32_t type = 0;
     std::uint32_t flags = 0;
     const void* value = retrieve(handle, urids_.stateProgram, &size, &type, &flags);
-    if (value != nullptr && type == urids_.atomInt && size == sizeof(std::int32_t)) {
+    if (value != nullptr && type == messages_.atomInt && size == sizeof(std::int32_t)) {
         std::int32_t program = 0;
         std::memcpy(&program, value, sizeof(program));
         if (program >= 0 && program < instance_.programCount()) {
@@ -343,7 +337,7 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     for (std::size_t i = 0; i < factoryNames_.size(); ++i)
         instance_.renameProgram(static_cast<int>(i), factoryNames_[i]);
     value = retrieve(handle, urids_.stateProgramNames, &size, &type, &flags);
-    if (value != nullptr && type == urids_.atomString && size > 0) {
+    if (value != nullptr && type == messages_.atomString && size > 0) {
         const auto* text = static_cast<const char*>(value);
         decodeNames(text, strnlen(text, size), instance_);
     }

@@ -18,15 +18,8 @@
 
 namespace tavren::lv2 {
 
+// What the plug-in maps beyond the editor messages' URIDs (which hold the atom types too).
 struct Urids {
-    LV2_URID atomBlank = 0;
-    LV2_URID atomObject = 0;
-    LV2_URID atomFloat = 0;
-    LV2_URID atomDouble = 0;
-    LV2_URID atomInt = 0;
-    LV2_URID atomLong = 0;
-    LV2_URID atomString = 0;
-    LV2_URID atomSequence = 0;
     LV2_URID midiEvent = 0;
     LV2_URID timePosition = 0;
     LV2_URID timeBeatsPerMinute = 0;

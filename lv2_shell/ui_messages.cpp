@@ -149,7 +149,9 @@ MessageUrids mapMessageUrids(const LV2_URID_Map& map) {
     u.atomObject = id(LV2_ATOM__Object);
     u.atomBlank = id(LV2_ATOM__Blank);
     u.atomInt = id(LV2_ATOM__Int);
+    u.atomLong = id(LV2_ATOM__Long);
     u.atomFloat = id(LV2_ATOM__Float);
+    u.atomDouble = id(LV2_ATOM__Double);
     u.atomBool = id(LV2_ATOM__Bool);
     u.atomVector = id(LV2_ATOM__Vector);
     u.atomTuple = id(LV2_ATOM__Tuple);

@@ -24,7 +24,9 @@ struct MessageUrids {
     LV2_URID atomObject = 0;
     LV2_URID atomBlank = 0;
     LV2_URID atomInt = 0;
+    LV2_URID atomLong = 0;
     LV2_URID atomFloat = 0;
+    LV2_URID atomDouble = 0;
     LV2_URID atomBool = 0;
     LV2_URID atomVector = 0;
     LV2_URID atomTuple = 0;
