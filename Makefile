@@ -52,10 +52,12 @@ test-tsan: deps
 test-release: build
 	@ctest --preset release -j $(JOBS)
 
-# Everything, with the release run last so that its summary closes the output. The Wine suite's
-# build compiles and links TavrenGrind.dll with the same sources and flags as `make dll` (only
-# its test programs and tools are added), so the DLL is built and tested there once.
-test: fuzz test-asan test-tsan test-windows test-release
+# Everything (scripts/test-all.sh says in which order, and what runs side by side), with the
+# release run last so that its summary closes the output. The Wine suite's build compiles and
+# links TavrenGrind.dll with the same sources and flags as `make dll` (only its test programs and
+# tools are added), so the DLL is built and tested there once.
+test: deps
+	@bash scripts/test-all.sh $(JOBS)
 
 bench: deps
 	@cmake --preset bench >/dev/null
