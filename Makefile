@@ -1,6 +1,6 @@
 # The two commands of the README, and the pieces they are made of.
 .PHONY: all deps build demo test test-release test-asan test-tsan test-windows windows-tests fuzz dll \
-        bench install docs-pictures clean
+        build-fuzz build-asan build-tsan bench install docs-pictures clean
 
 JOBS ?= $(shell nproc)
 
@@ -31,29 +31,35 @@ windows-tests: deps
 test-windows: windows-tests build
 	@ctest --preset windows-tests -j $(JOBS)
 
-fuzz: deps
+build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: build-fuzz
 	@FUZZ_JOBS=$(JOBS) bash scripts/run-fuzz.sh build/fuzz
 
-test-asan: deps
+build-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
+
+test-asan: build-asan
 	@ctest --preset asan -j $(JOBS)
 
 # The tests labelled "threaded" (several host threads at once, the audio thread beside them)
 # under ThreadSanitizer; only what they need is built.
 TSAN_TARGETS := TavrenGrind shell_threads_test
-test-tsan: deps
+build-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
+
+test-tsan: build-tsan
 	@ctest --preset tsan -j $(JOBS)
 
 test-release: build
 	@ctest --preset release -j $(JOBS)
 
 # Everything (scripts/test-all.sh says in which order, and what runs side by side), with the
-# release run last so that its summary closes the output. The Wine suite's build compiles and
+# release suite's output last so that its summary closes it. The Wine suite's build compiles and
 # links TavrenGrind.dll with the same sources and flags as `make dll` (only its test programs and
 # tools are added), so the DLL is built and tested there once.
 test: deps

@@ -1,44 +1,52 @@
 #!/usr/bin/env bash
-# What `make test` runs: every build and every suite. The Wine suite spends most of its time
-# waiting (Wine starting each program, the window tests' round trips through the X server, one
-# window test at a time), so it runs beside the fuzzers and the sanitizer builds instead of
-# after them; its output is printed whole when it ends, and the release suite runs last so that
-# its summary closes the output. Any failure fails the whole; a failure in the foreground stops
-# the Wine suite too.
+# What `make test` runs: every build, the fuzzers, and every suite. The builds and the fuzzers
+# keep the cores busy on their own and run one after the other; the four suites then run side by
+# side, because each of them spends much of its time waiting (on X and Wine round trips, on the
+# window tests that take turns, on the programs under Wine starting up) and alone leaves the
+# cores idle for it. Each suite's output is kept and printed whole once all have ended, the
+# release suite's last so that its summary closes the output. Any failure fails the whole.
 set -euo pipefail
 jobs=${1:-$(nproc)}
 cd "$(dirname "$0")/.."
 
-make --no-print-directory windows-tests build JOBS="$jobs"
+make --no-print-directory build-fuzz JOBS="$jobs"
+FUZZ_JOBS="$jobs" bash scripts/run-fuzz.sh build/fuzz
+make --no-print-directory build-asan build-tsan windows-tests build JOBS="$jobs"
 
-wine_log=$(mktemp)
-wine_pid=
-stop_wine_suite() {
-  if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
-    kill -- -"$wine_pid" 2>/dev/null || kill "$wine_pid" 2>/dev/null || true
-    wait "$wine_pid" 2>/dev/null || true
-  fi
-  rm -f "$wine_log"
+# The Windows suite compares the Windows engine's output with the release build's, so both are
+# built before any suite starts.
+suites=(asan tsan windows-tests release)
+logs=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill -- -"$pid" 2>/dev/null || true
+  done
+  rm -rf "$logs"
 }
-trap stop_wine_suite EXIT
+trap cleanup EXIT
 
-echo "The Windows suite runs under Wine beside the builds that follow; its output comes when it ends."
-set -m  # its own process group, so that stopping it reaches every test it started
-ctest --preset windows-tests -j "$jobs" >"$wine_log" 2>&1 &
-wine_pid=$!
+echo "The suites run side by side: ${suites[*]}; each one's output follows when all have ended."
+set -m  # each suite in a process group of its own, so that stopping one reaches all its tests
+for suite in "${suites[@]}"; do
+  ctest --preset "$suite" -j "$jobs" >"$logs/$suite.log" 2>&1 &
+  pids+=($!)
+done
 set +m
 
-make --no-print-directory fuzz test-asan test-tsan JOBS="$jobs"
-
-wine_rc=0
-wait "$wine_pid" || wine_rc=$?
-wine_pid=
-echo
-echo "The Windows suite under Wine:"
-cat "$wine_log"
-if [ "$wine_rc" -ne 0 ]; then
-  echo "test-all: the Windows suite failed (exit $wine_rc)" >&2
-  exit "$wine_rc"
+failed=()
+for i in "${!suites[@]}"; do
+  rc=0
+  wait "${pids[$i]}" || rc=$?
+  [ "$rc" -eq 0 ] || failed+=("${suites[$i]}")
+done
+pids=()
+for suite in "${suites[@]}"; do
+  echo
+  echo "== The $suite suite"
+  cat "$logs/$suite.log"
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "test-all: these suites failed: ${failed[*]}" >&2
+  exit 1
 fi
-
-make --no-print-directory test-release JOBS="$jobs"
