@@ -20,9 +20,10 @@ OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) n
 }
 
 void OctaveState::reset() noexcept {
-    sub1Shifter.clear();
-    sub2Shifter.clear();
-    octUpShifter.clear();
+    ring.clear();
+    sub1 = FixedRatioVoice{};
+    sub2 = FixedRatioVoice{};
+    octUp = FixedRatioVoice{};
     flipPrevMono = 0.0f;
     flipSign = 1.0f;
     flipSquareLowpass = 0.0f;

@@ -6,9 +6,11 @@
 #include "dsp/cached_curve.h"
 #include "dsp/pitch_shifter.h"
 #include "dsp/stereo.h"
+#include "dsp/tap_ring.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tavren {
 
@@ -27,10 +29,37 @@ struct OctaveConstants {
 // Normalised Sub1Oct, Sub2Oct, OctUp.
 OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) noexcept;
 
+// One voice at a fixed ratio, reading the ring it shares with the other two. Its phase moves one
+// way only: up for ratios below 1 (kRising), down above it. With |step| < 1 and 0 <= phase <= 1
+// a single test wraps it, where PitchShifter::shiftBy's loops would wrap it the same way; the
+// taps are PitchShifter's, to the bit. newest is the slot the frame's sample went to.
+struct FixedRatioVoice {
+    double phase = 0.0; // 0 <= phase < 1
+
+    template <bool kRising>
+    Stereo shift(const TapRing& ring, double step, double window, double newest,
+                 FadeMemo& memo) noexcept {
+        phase += step;
+        if constexpr (kRising) {
+            if (phase >= 1.0) phase -= 1.0;
+        } else {
+            if (phase < 0.0) phase += 1.0;
+        }
+        const float fade = PitchShifter::memoFade(memo, static_cast<float>(phase));
+        double phase2 = phase + 0.5;
+        if (phase2 >= 1.0) phase2 -= 1.0;
+        const TapRing::Taps taps =
+            ring.readTapsWithin(newest - (window * phase + PitchShifter::kShortestDelay),
+                                newest - (window * phase2 + PitchShifter::kShortestDelay));
+        return PitchShifter::crossfade(taps, fade);
+    }
+};
+
 struct OctaveState {
-    PitchShifter sub1Shifter;
-    PitchShifter sub2Shifter;
-    PitchShifter octUpShifter;
+    TapRing ring; // the driven signal, which all three voices read
+    FixedRatioVoice sub1;
+    FixedRatioVoice sub2;
+    FixedRatioVoice octUp;
     FadeMemo sub1Fades; // pure caches of the three fixed-step fades; reset leaves them
     FadeMemo sub2Fades;
     FadeMemo octUpFades;
@@ -48,21 +77,27 @@ constexpr double kRatioUpOne = 2.0;    // 2^(12 / 12)
 // The two voices below the input read ever later (their phase rises), the one above ever earlier.
 static_assert(kRatioDownOne < 1.0 && kRatioDownTwo < 1.0 && kRatioUpOne > 1.0);
 
-inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
-                           const OctaveConstants& c) noexcept {
-    // Written every sample, also while a voice is off, so that switching it on starts with a
-    // full history instead of a gap.
-    const auto newest = static_cast<double>(
-        PitchShifter::writeTogether(d, s.sub1Shifter, s.sub2Shifter, s.octUpShifter));
+// The driven signal of count frames into the voices' ring, written every sample, also while a
+// voice is off, so that switching it on starts with a full history instead of a gap. Returns the
+// slot of the first frame; frame i's is the next ones in turn.
+template <typename SampleAt>
+std::int32_t octaveWrite(OctaveState& s, std::int32_t count, SampleAt sampleAt) noexcept {
+    return s.ring.write(count, sampleAt);
+}
+
+// The voices added to d, the frame whose sample went to slot newest of the ring.
+inline Stereo octaveVoices(OctaveState& s, const Stereo& d, std::int32_t newestSlot,
+                           float gateEnvelope, const OctaveConstants& c) noexcept {
+    const auto newest = static_cast<double>(newestSlot);
     Stereo y = d;
     if (c.sub1 > kVoiceOffBelow) {
-        const Stereo v = s.sub1Shifter.shiftFixed<true>(c.sub1Step, c.window, newest, s.sub1Fades);
+        const Stereo v = s.sub1.shift<true>(s.ring, c.sub1Step, c.window, newest, s.sub1Fades);
         const float g = 0.72f * c.sub1;
         y[0] += v[0] * g;
         y[1] += v[1] * g;
     }
     if (c.sub2 > kVoiceOffBelow) {
-        const Stereo v = s.sub2Shifter.shiftFixed<true>(c.sub2Step, c.window, newest, s.sub2Fades);
+        const Stereo v = s.sub2.shift<true>(s.ring, c.sub2Step, c.window, newest, s.sub2Fades);
         const float mono = (d[0] + d[1]) * 0.5f;
         if (s.flipPrevMono <= 0.0f && mono > 0.0f) s.flipSign = -s.flipSign;
         s.flipPrevMono = mono;
@@ -74,8 +109,7 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
         y[1] += (0.65f * v[1] + sq) * g;
     }
     if (c.octUp > kVoiceOffBelow) {
-        const Stereo v =
-            s.octUpShifter.shiftFixed<false>(c.octUpStep, c.window, newest, s.octUpFades);
+        const Stereo v = s.octUp.shift<false>(s.ring, c.octUpStep, c.window, newest, s.octUpFades);
         const float g = 0.58f * c.octUp;
         y[0] += v[0] * g;
         y[1] += v[1] * g;
@@ -83,6 +117,13 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
     y[0] *= c.octaveNorm;
     y[1] *= c.octaveNorm;
     return y;
+}
+
+// One frame: its sample written, then the voices.
+inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
+                           const OctaveConstants& c) noexcept {
+    const std::int32_t slot = octaveWrite(s, 1, [&d](std::int32_t) { return d; });
+    return octaveVoices(s, d, slot, gateEnvelope, c);
 }
 
 // The dive shifter; its ratio is recomputed only when the shift changed.

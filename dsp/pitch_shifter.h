@@ -62,30 +62,6 @@ public:
         writeIndex = (index + 1) & kRingMask;
     }
 
-    // The same sample into shifters whose rings are always written together (so their write
-    // indices are equal): one index and one guard test for all of them. Returns the slot written,
-    // which is the newest slot of each of them until the next write.
-    template <typename... Others>
-    static std::int32_t writeTogether(const Stereo& x, PitchShifter& first,
-                                      Others&... others) noexcept {
-        const Slot s{x[0], x[1]};
-        const std::int32_t index = first.writeIndex & kRingMask;
-        const auto at = static_cast<std::size_t>(index) + kGuardBefore;
-        first.ring_[at] = s;
-        ((others.ring_[at] = s), ...);
-        if (index < kGuardAfter) {
-            first.ring_[at + kRingLength] = s;
-            ((others.ring_[at + kRingLength] = s), ...);
-        } else if (index == kRingMask) {
-            first.ring_[0] = s;
-            ((others.ring_[0] = s), ...);
-        }
-        const std::int32_t next = (index + 1) & kRingMask;
-        first.writeIndex = next;
-        ((others.writeIndex = next), ...);
-        return index;
-    }
-
     // The window in samples for the block's sample rate: 48 ms, kept within [512, 12000].
     static double windowSamples(float fs) noexcept {
         const double w = 0.048 * static_cast<double>(fs);
@@ -110,21 +86,6 @@ public:
         const auto phaseF = static_cast<float>(phase);
         const float fade = memo != nullptr ? memoFade(*memo, phaseF) : fadeAt(phaseF);
         return crossfadeTaps(newestSlot(writeIndex), window, fade);
-    }
-
-    // shiftBy for a fixed ratio, whose phase moves one way only: up for ratios below 1 (kRising),
-    // down above it. With |step| < 1 and 0 <= phase <= 1 a single test wraps it, where shiftBy's
-    // loops would wrap it the same way. newest is newestSlot of this shifter's write index,
-    // shared by shifters written together.
-    template <bool kRising>
-    Stereo shiftFixed(double step, double window, double newest, FadeMemo& memo) noexcept {
-        phase += step;
-        if constexpr (kRising) {
-            if (phase >= 1.0) phase -= 1.0;
-        } else {
-            if (phase < 0.0) phase += 1.0;
-        }
-        return crossfadeTaps(newest, window, memoFade(memo, static_cast<float>(phase)));
     }
 
     // The slot written last, as a position, for a write index.

@@ -218,10 +218,14 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         f.x =
             tavren::drive(drive, curves_.drive, table_, f.x, smoothedAt(i).driveSmoothed, c.drive);
     }
+    // 10. Octave voices: the chunk into their ring first (a tap reads at least 16 samples back,
+    // so no frame reads a slot written after its own), then the voices frame by frame.
+    const std::int32_t firstSlot =
+        octaveWrite(octave, count, [frame](std::int32_t i) { return frame[i].x; });
     for (std::int32_t i = 0; i < count; ++i) {
         FrameValues& f = frame[i];
-        // 10. Octave voices.
-        const Stereo x = octaveVoices(octave, f.x, f.gateEnvelope, c.octave);
+        const Stereo x =
+            octaveVoices(octave, f.x, (firstSlot + i) & TapRing::kMask, f.gateEnvelope, c.octave);
         // 11. Dive pitch shifter.
         f.x = diveShift(dive, x, f.dive.diveShift, f.diveRatio, c.octave.window);
     }

@@ -118,6 +118,8 @@ private:
         FilterCoefficients filter;
     };
     static constexpr std::int32_t kChunkFrames = 32;
+    static_assert(kChunkFrames <= TapRing::kMostPerWrite,
+                  "a chunk goes into the voices' ring whole");
 
     struct BlockPeaks {
         float inL = 0.0f, inR = 0.0f, outL = 0.0f, outR = 0.0f;

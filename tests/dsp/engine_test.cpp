@@ -126,10 +126,10 @@ TEST(EngineReset, ClearsTheAudioStateAndKeepsSmoothersNoiseAnalysisAndRequests) 
     EXPECT_EQ(e.gate.gateGain, 1.0f);
     EXPECT_TRUE(e.gate.gateOpen);
     EXPECT_EQ(e.octave.flipSign, 1.0f);
-    EXPECT_EQ(e.octave.sub2Shifter.writeIndex, 0);
+    EXPECT_EQ(e.octave.ring.writeIndex, 0);
     EXPECT_EQ(e.dive.diveShifter.phase, 0.0);
     for (int i = 0; i < PitchShifter::kRingLength; i += 97)
-        ASSERT_EQ(e.octave.sub1Shifter.slot(i).a, 0.0f);
+        ASSERT_EQ(e.octave.ring.sample(i)[0], 0.0f);
 
     EngineRig fresh(48000.0);
     for (int i = 0; i < kParamCount; ++i)

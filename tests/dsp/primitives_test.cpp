@@ -2,11 +2,13 @@
 // section, the one-pole rule and the pitch shifter's reads.
 #include "dsp/adaa_tanh.h"
 #include "dsp/log_cosh_table.h"
+#include "dsp/octave_voices.h"
 #include "dsp/one_pole.h"
 #include "dsp/pitch_shifter.h"
 #include "dsp/sin4.h"
 #include "dsp/svf.h"
 #include "dsp/tanh4.h"
+#include "dsp/tap_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -274,8 +276,58 @@ TEST(PitchShifter, BoundedTapReadMatchesTheGeneralReadBitForBit) {
     }
 }
 
-// The fixed-ratio read (one-way phase wrap, newest slot given) against the general shifter, at
-// the three octave ratios and both ends of the window, over several cycles of the phase.
+// The ring of kept cubics against the ring of samples: written in runs of every length up to the
+// most per write (odd ones leave a lane pair unused), round the ring several times, every tap a
+// shifter can read, including just below zero, where the bounded wrap rounds up to the length.
+TEST(TapRing, TapsMatchTheSampleRingBitForBit) {
+    auto samples = std::make_unique<PitchShifter>();
+    auto cubics = std::make_unique<TapRing>();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> v(-1.0f, 1.0f);
+    std::uniform_real_distribution<double> delay(PitchShifter::kShortestDelay, 12016.0);
+    std::vector<Stereo> run;
+    int checked = 0;
+    for (int written = 0, length = 1; written < 3 * TapRing::kLength;
+         written += length, length = length % TapRing::kMostPerWrite + 1) {
+        run.clear();
+        for (int k = 0; k < length; ++k)
+            run.push_back({v(rng), v(rng)});
+        for (const Stereo& x : run)
+            samples->write(x);
+        const std::int32_t first = cubics->write(
+            length, [&run](std::int32_t k) { return run[static_cast<std::size_t>(k)]; });
+        ASSERT_EQ(first, (samples->writeIndex - length) & PitchShifter::kRingMask);
+        ASSERT_EQ(cubics->writeIndex, samples->writeIndex);
+        const double newest = PitchShifter::newestSlot(samples->writeIndex);
+        std::vector<double> positions = {newest - PitchShifter::kShortestDelay, newest - 12016.0};
+        // Slot kLength - 1, which these read, is complete once the ring came round past slot 1.
+        if (written > TapRing::kLength && newest >= 16.0 && newest <= TapRing::kLength - 16.0) {
+            positions.push_back(-0x1p-38);
+            positions.push_back(-1e-300);
+        }
+        for (int i = 0; i < 4; ++i)
+            positions.push_back(newest - delay(rng));
+        for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
+            const double p1 = positions[i], p2 = positions[i + 1];
+            const PitchShifter::Taps want = samples->readTapsWithin(p1, p2);
+            const TapRing::Taps got = cubics->readTapsWithin(p1, p2);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[lane]),
+                          std::bit_cast<std::uint32_t>(want[lane]))
+                    << "positions " << p1 << ", " << p2 << " lane " << lane;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
+    cubics->clear();
+    EXPECT_EQ(cubics->writeIndex, 0);
+    for (int i = 0; i < TapRing::kLength; i += 97)
+        ASSERT_EQ(cubics->readTapsWithin(i + 0.5, i + 0.25)[0], 0.0f);
+}
+
+// The fixed-ratio voice (one-way phase wrap, shared ring, newest slot given) against the general
+// shifter, at the three octave ratios and both ends of the window, over several cycles of the
+// phase.
 TEST(PitchShifter, FixedRatioShiftMatchesTheGeneralShiftBitForBit) {
     struct Case {
         double ratio;
@@ -284,7 +336,8 @@ TEST(PitchShifter, FixedRatioShiftMatchesTheGeneralShiftBitForBit) {
     for (const Case c : {Case{0.5, true}, Case{0.25, true}, Case{2.0, false}}) {
         for (const float fs : {11025.0f, 44100.0f, 96000.0f, 400000.0f}) {
             auto general = std::make_unique<PitchShifter>();
-            auto fixed = std::make_unique<PitchShifter>();
+            auto ring = std::make_unique<TapRing>();
+            FixedRatioVoice fixed;
             auto memo = std::make_unique<FadeMemo>();
             const double window = PitchShifter::windowSamples(fs);
             const double step = PitchShifter::phaseStep(c.ratio, window);
@@ -292,12 +345,13 @@ TEST(PitchShifter, FixedRatioShiftMatchesTheGeneralShiftBitForBit) {
             std::uniform_real_distribution<float> v(-1.0f, 1.0f);
             for (int n = 0; n < 3 * PitchShifter::kRingLength; ++n) {
                 const Stereo x{v(rng), v(rng)};
-                PitchShifter::writeTogether(x, *general, *fixed);
+                general->write(x);
                 const Stereo a = general->shiftBy(step, window);
-                const double newest = PitchShifter::newestSlot(fixed->writeIndex);
-                const Stereo b = c.rising ? fixed->shiftFixed<true>(step, window, newest, *memo)
-                                          : fixed->shiftFixed<false>(step, window, newest, *memo);
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(fixed->phase),
+                const auto newest =
+                    static_cast<double>(ring->write(1, [&x](std::int32_t) { return x; }));
+                const Stereo b = c.rising ? fixed.shift<true>(*ring, step, window, newest, *memo)
+                                          : fixed.shift<false>(*ring, step, window, newest, *memo);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fixed.phase),
                           std::bit_cast<std::uint64_t>(general->phase));
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(b[0]), std::bit_cast<std::uint32_t>(a[0]))
                     << "ratio " << c.ratio << " fs " << fs << " sample " << n;

@@ -514,8 +514,10 @@ TEST(OctaveVoices, SumIsNormalisedByTheVoiceLevels) {
     const OctaveConstants off = octaveConstants(0.0f, 0.0f, 0.0f, kFs);
     const Stereo x{0.3f, -0.6f};
     EXPECT_EQ(octaveVoices(*s, x, 0.0f, off), x);
-    EXPECT_EQ(s->sub1Shifter.writeIndex, 1); // rings are written while off
-    EXPECT_EQ(s->octUpShifter.slot(0).b, -0.6f);
+    EXPECT_EQ(s->ring.writeIndex, 1); // the ring is written while the voices are off
+    octaveVoices(*s, {0.0f, 0.0f}, 0.0f, off);
+    octaveVoices(*s, {0.0f, 0.0f}, 0.0f, off);
+    EXPECT_EQ(s->ring.sample(0)[1], -0.6f);
 }
 
 TEST(OctaveVoices, SubTwoSquareIsSilentOnSilence) {
