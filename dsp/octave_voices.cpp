@@ -21,6 +21,7 @@ OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) n
 
 void OctaveState::reset() noexcept {
     ring.clear();
+    cubicsCurrent = true;
     sub1 = FixedRatioVoice{};
     sub2 = FixedRatioVoice{};
     octUp = FixedRatioVoice{};

@@ -56,7 +56,8 @@ struct FixedRatioVoice {
 };
 
 struct OctaveState {
-    TapRing ring; // the driven signal, which all three voices read
+    TapRing ring;              // the driven signal, which all three voices read
+    bool cubicsCurrent = true; // false while every voice is off and the ring keeps samples alone
     FixedRatioVoice sub1;
     FixedRatioVoice sub2;
     FixedRatioVoice octUp;
@@ -77,11 +78,32 @@ constexpr double kRatioUpOne = 2.0;    // 2^(12 / 12)
 // The two voices below the input read ever later (their phase rises), the one above ever earlier.
 static_assert(kRatioDownOne < 1.0 && kRatioDownTwo < 1.0 && kRatioUpOne > 1.0);
 
-// The driven signal of count frames into the voices' ring, written every sample, also while a
-// voice is off, so that switching it on starts with a full history instead of a gap. Returns the
-// slot of the first frame; frame i's is the next ones in turn.
+// Every slot a tap of a write's frames can start in: a window and the shortest delay back from
+// the first, with a margin for the rounding of the positions.
+inline std::int32_t tapReach(double window) noexcept {
+    return static_cast<std::int32_t>(window) +
+           static_cast<std::int32_t>(PitchShifter::kShortestDelay) + 4;
+}
+
+// Whether any voice reads the ring this block.
+inline bool octaveVoicesOn(const OctaveConstants& c) noexcept {
+    return c.sub1 > kVoiceOffBelow || c.sub2 > kVoiceOffBelow || c.octUp > kVoiceOffBelow;
+}
+
+// The driven signal of count frames into the voices' ring, written every sample, also while
+// every voice is off, so that switching one on starts with a full history instead of a gap.
+// Returns the slot of the first frame; frame i's is the next ones in turn.
 template <typename SampleAt>
-std::int32_t octaveWrite(OctaveState& s, std::int32_t count, SampleAt sampleAt) noexcept {
+std::int32_t octaveWrite(OctaveState& s, std::int32_t count, SampleAt sampleAt,
+                         const OctaveConstants& c) noexcept {
+    if (!octaveVoicesOn(c)) {
+        s.cubicsCurrent = false;
+        return s.ring.writeSamples(count, sampleAt);
+    }
+    if (!s.cubicsCurrent) {
+        s.ring.completeCubics(tapReach(c.window));
+        s.cubicsCurrent = true;
+    }
     return s.ring.write(count, sampleAt);
 }
 
@@ -122,7 +144,8 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, std::int32_t newestS
 // One frame: its sample written, then the voices.
 inline Stereo octaveVoices(OctaveState& s, const Stereo& d, float gateEnvelope,
                            const OctaveConstants& c) noexcept {
-    const std::int32_t slot = octaveWrite(s, 1, [&d](std::int32_t) { return d; });
+    const std::int32_t slot = octaveWrite(
+        s, 1, [&d](std::int32_t) { return d; }, c);
     return octaveVoices(s, d, slot, gateEnvelope, c);
 }
 

@@ -220,8 +220,8 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
     }
     // 10. Octave voices: the chunk into their ring first (a tap reads at least 16 samples back,
     // so no frame reads a slot written after its own), then the voices frame by frame.
-    const std::int32_t firstSlot =
-        octaveWrite(octave, count, [frame](std::int32_t i) { return frame[i].x; });
+    const std::int32_t firstSlot = octaveWrite(
+        octave, count, [frame](std::int32_t i) { return frame[i].x; }, c.octave);
     for (std::int32_t i = 0; i < count; ++i) {
         FrameValues& f = frame[i];
         const Stereo x =

@@ -58,19 +58,35 @@ public:
         // Writing the sample of slot n completes the cubic of slot n - 2; two at a time, one per
         // pair of lanes.
         for (std::int32_t k = 0; k < count; k += 2) {
-            const Taps y0 = load(y, k), y1 = load(y, k + 1);
-            const Taps y2 = load(y, k + 2), y3 = load(y, k + 3);
-            const Taps c1 = 0.5f * (y2 - y0);
-            const Taps c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-            const Taps c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-            store<0>((first + k - 2) & kMask, c3, c2, c1, y1);
-            if (k + 1 < count) store<2>((first + k - 1) & kMask, c3, c2, c1, y1);
+            const Cubics q = cubics(load(y, k), load(y, k + 1), load(y, k + 2), load(y, k + 3));
+            store<0>((first + k - 2) & kMask, q);
+            if (k + 1 < count) store<2>((first + k - 1) & kMask, q);
         }
         const auto last = static_cast<std::size_t>(count) + 3;
         history_ = {y[last - 3], y[last - 2], y[last - 1]};
         writeIndex = (first + count) & kMask;
         return first;
     }
+
+    // write for a ring that no tap reads for now: only the samples are kept (with the two before
+    // the first, whose cubics were still open), so the write costs a store per slot.
+    // completeCubics brings the cubics back before the next read.
+    template <typename SampleAt>
+    std::int32_t writeSamples(std::int32_t count, SampleAt sampleAt) noexcept {
+        const std::int32_t first = writeIndex;
+        setSample(first - 2, history_[1]);
+        setSample(first - 1, history_[2]);
+        for (std::int32_t k = 0; k < count; ++k)
+            setSample(first + k, sampleAt(k));
+        const std::int32_t end = first + count;
+        history_ = {sample(end - 3), sample(end - 2), sample(end - 1)};
+        writeIndex = end & kMask;
+        return first;
+    }
+
+    // After writeSamples: the cubics of the slots slots - 1 to 0 before the newest two, from their
+    // samples, by the same operations as write; the next write completes the newest two.
+    void completeCubics(std::int32_t slots) noexcept;
 
     // Both taps of both channels, lanes tap1 A, tap1 B, tap2 A, tap2 B, at positions a shifter
     // reads: the bounded wrap and the fractions of PitchShifter::readTapsWithin, and its result.
@@ -113,14 +129,38 @@ private:
         return v;
     }
 
+    struct Cubics {
+        Taps c3, c2, c1, y1;
+    };
+
+    // The coefficients of PitchShifter::interpolate, for the slots of y1's lanes.
+    static Cubics cubics(Taps y0, Taps y1, Taps y2, Taps y3) noexcept {
+        const Taps c1 = 0.5f * (y2 - y0);
+        const Taps c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const Taps c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+        return {c3, c2, c1, y1};
+    }
+
     // Lanes kLane and kLane + 1 of the four coefficient vectors into one slot.
     template <int kLane>
-    void store(std::int32_t slot, Taps c3, Taps c2, Taps c1, Taps y1) noexcept {
-        const Taps lo = __builtin_shufflevector(c3, c2, kLane, kLane + 1, kLane + 4, kLane + 5);
-        const Taps hi = __builtin_shufflevector(c1, y1, kLane, kLane + 1, kLane + 4, kLane + 5);
+    void store(std::int32_t slot, const Cubics& q) noexcept {
+        const Taps lo = __builtin_shufflevector(q.c3, q.c2, kLane, kLane + 1, kLane + 4, kLane + 5);
+        const Taps hi = __builtin_shufflevector(q.c1, q.y1, kLane, kLane + 1, kLane + 4, kLane + 5);
         Cubic& c = cubics_[static_cast<std::size_t>(slot)];
         std::memcpy(c.lo, &lo, sizeof lo);
         std::memcpy(c.hi, &hi, sizeof hi);
+    }
+
+    void setSample(std::int32_t slot, const Stereo& x) noexcept {
+        Cubic& c = cubics_[static_cast<std::size_t>(slot & kMask)];
+        c.hi[2] = x[0];
+        c.hi[3] = x[1];
+    }
+
+    // The samples of slots j and j + 1 as lanes A, B, A, B.
+    Taps samplePair(std::int32_t j) const noexcept {
+        const Stereo a = sample(j), b = sample(j + 1);
+        return Taps{a[0], a[1], b[0], b[1]};
     }
 
     std::array<Cubic, kLength> cubics_{};

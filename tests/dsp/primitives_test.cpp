@@ -277,8 +277,9 @@ TEST(PitchShifter, BoundedTapReadMatchesTheGeneralReadBitForBit) {
 }
 
 // The ring of kept cubics against the ring of samples: written in runs of every length up to the
-// most per write (odd ones leave a lane pair unused), round the ring several times, every tap a
-// shifter can read, including just below zero, where the bounded wrap rounds up to the length.
+// most per write (odd ones leave a lane pair unused), round the ring several times, with spells
+// of samples alone whose cubics are completed when reading starts again; every tap a shifter can
+// read, including just below zero, where the bounded wrap rounds up to the length.
 TEST(TapRing, TapsMatchTheSampleRingBitForBit) {
     auto samples = std::make_unique<PitchShifter>();
     auto cubics = std::make_unique<TapRing>();
@@ -286,6 +287,7 @@ TEST(TapRing, TapsMatchTheSampleRingBitForBit) {
     std::uniform_real_distribution<float> v(-1.0f, 1.0f);
     std::uniform_real_distribution<double> delay(PitchShifter::kShortestDelay, 12016.0);
     std::vector<Stereo> run;
+    bool cubicsCurrent = true;
     int checked = 0;
     for (int written = 0, length = 1; written < 3 * TapRing::kLength;
          written += length, length = length % TapRing::kMostPerWrite + 1) {
@@ -294,19 +296,32 @@ TEST(TapRing, TapsMatchTheSampleRingBitForBit) {
             run.push_back({v(rng), v(rng)});
         for (const Stereo& x : run)
             samples->write(x);
-        const std::int32_t first = cubics->write(
-            length, [&run](std::int32_t k) { return run[static_cast<std::size_t>(k)]; });
+        const auto sampleAt = [&run](std::int32_t k) { return run[static_cast<std::size_t>(k)]; };
+        // A third of the time no tap reads and the ring keeps its samples alone, in spells longer
+        // than a tap reaches back.
+        const bool read = (written / 16000) % 3 != 1;
+        const bool completed = read && !cubicsCurrent;
+        if (completed) cubics->completeCubics(tapReach(12000.0));
+        cubicsCurrent = read;
+        const std::int32_t first =
+            read ? cubics->write(length, sampleAt) : cubics->writeSamples(length, sampleAt);
         ASSERT_EQ(first, (samples->writeIndex - length) & PitchShifter::kRingMask);
         ASSERT_EQ(cubics->writeIndex, samples->writeIndex);
+        if (!read) continue;
         const double newest = PitchShifter::newestSlot(samples->writeIndex);
         std::vector<double> positions = {newest - PitchShifter::kShortestDelay, newest - 12016.0};
-        // Slot kLength - 1, which these read, is complete once the ring came round past slot 1.
-        if (written > TapRing::kLength && newest >= 16.0 && newest <= TapRing::kLength - 16.0) {
+        // Slot kLength - 1, which these read, is complete once the ring came round past slot 1, and
+        // is within a tap's reach of the newest slot.
+        if (written > TapRing::kLength && newest >= 16.0 && newest <= 12000.0) {
             positions.push_back(-0x1p-38);
             positions.push_back(-1e-300);
         }
         for (int i = 0; i < 4; ++i)
             positions.push_back(newest - delay(rng));
+        // Right after the cubics were completed, every delay a tap of the first frame written can
+        // have, the one that reaches back furthest.
+        for (double d = 16.0; completed && d <= 12016.0; d += 0.75)
+            positions.push_back(static_cast<double>(first) - d);
         for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
             const double p1 = positions[i], p2 = positions[i + 1];
             const PitchShifter::Taps want = samples->readTapsWithin(p1, p2);
