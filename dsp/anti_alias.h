@@ -30,17 +30,28 @@ struct AntiAliasCoefficients {
     SvfCoefficients c;
 };
 
-// antiAlias is AAlias clamped to [0, 1].
-inline AntiAliasCoefficients antiAliasCoefficients(AntiAliasCurves& curves, float antiAlias,
-                                                   float rateHz, float fs) noexcept {
-    AntiAliasCoefficients a;
-    if (!antiAliasActive(antiAlias, rateHz, fs)) return a;
+// The sections' cutoff over fs at a crush rate, clamped as the warp takes it.
+inline float antiAliasWarpInput(float rateHz, float fs) noexcept {
     float fc = 0.45f * rateHz;
     if (fc > 0.45f * fs) fc = 0.45f * fs;
     if (fc < 80.0f) fc = 80.0f;
+    return clampSvfCutoff(fc / fs);
+}
+
+// The active filter's coefficients from the warp of antiAliasWarpInput.
+inline AntiAliasCoefficients antiAliasCoefficientsFromWarp(AntiAliasCurves& curves,
+                                                           float warp) noexcept {
+    AntiAliasCoefficients a;
     a.active = true;
-    a.c = curves.sections(curves.warp(fc / fs), kAntiAliasDamping);
+    a.c = curves.sections(warp, kAntiAliasDamping);
     return a;
+}
+
+// antiAlias is AAlias clamped to [0, 1].
+inline AntiAliasCoefficients antiAliasCoefficients(AntiAliasCurves& curves, float antiAlias,
+                                                   float rateHz, float fs) noexcept {
+    if (!antiAliasActive(antiAlias, rateHz, fs)) return {};
+    return antiAliasCoefficientsFromWarp(curves, curves.warp(antiAliasWarpInput(rateHz, fs)));
 }
 
 // The sections stay untouched while inactive.

@@ -72,33 +72,62 @@ struct FilterCoefficients {
     SvfCoefficients b;
 };
 
+// What a sample's coefficients are made of before the warps: each section's cutoff over fs,
+// clamped as the warp takes it, and its damping. LP24 warps the one cutoff for both sections;
+// BP12 and HP12 have section A alone.
+struct FilterWarpInputs {
+    float wA;
+    float wB;
+    float dampingA;
+    float dampingB;
+};
+
+inline FilterWarpInputs filterWarpInputs(FilterCurves& curves, int filterMode, float cutoffSmoothed,
+                                         float resoSmoothed, float diveLink, float fs) noexcept {
+    const float cutoff = filterCutoffHz(curves, cutoffSmoothed, diveLink);
+    const float r = filterDamping(resoSmoothed);
+    switch (filterMode) {
+    case FilterLp24: {
+        const float w = clampSvfCutoff(cutoff / fs);
+        return {w, w, std::min(r + 0.14f, 0.95f), r};
+    }
+    case FilterBp12:
+        return {clampSvfCutoff(cutoff / fs), 0.0f, std::min(0.65f * r, 0.65f), 0.0f};
+    case FilterHp12:
+        return {clampSvfCutoff(cutoff / fs), 0.0f, r, 0.0f};
+    default: { // FilterFormant
+        const FormantBands f = formantBands(curves, cutoff, resoSmoothed);
+        return {clampSvfCutoff(f.f1Hz / fs), clampSvfCutoff(f.f2Hz / fs), f.damping,
+                1.15f * f.damping};
+    }
+    }
+}
+
+// Whether the mode's section B has a warp of its own (FORMANT's second band).
+inline bool filterWarpsSectionB(int filterMode) noexcept {
+    return filterMode == FilterFormant;
+}
+
+// The coefficients from the inputs and the warps of wA and wB (gB unused where section B has no
+// warp of its own: LP24 takes gA for both).
+inline FilterCoefficients filterCoefficientsFromWarps(FilterCurves& curves, int filterMode,
+                                                      const FilterWarpInputs& in, float gA,
+                                                      float gB) noexcept {
+    FilterCoefficients c;
+    c.a = curves.sectionA(gA, in.dampingA);
+    if (filterMode == FilterLp24) c.b = curves.sectionB(gA, in.dampingB);
+    if (filterWarpsSectionB(filterMode)) c.b = curves.sectionB(gB, in.dampingB);
+    return c;
+}
+
 inline FilterCoefficients filterCoefficients(FilterCurves& curves, int filterMode,
                                              float cutoffSmoothed, float resoSmoothed,
                                              float diveLink, float fs) noexcept {
-    const float cutoff = filterCutoffHz(curves, cutoffSmoothed, diveLink);
-    const float r = filterDamping(resoSmoothed);
-    FilterCoefficients c;
-    switch (filterMode) {
-    case FilterLp24: {
-        const float g = curves.warpMain(cutoff / fs);
-        c.a = curves.sectionA(g, std::min(r + 0.14f, 0.95f));
-        c.b = curves.sectionB(g, r);
-        break;
-    }
-    case FilterBp12:
-        c.a = curves.sectionA(curves.warpMain(cutoff / fs), std::min(0.65f * r, 0.65f));
-        break;
-    case FilterHp12:
-        c.a = curves.sectionA(curves.warpMain(cutoff / fs), r);
-        break;
-    default: { // FilterFormant
-        const FormantBands f = formantBands(curves, cutoff, resoSmoothed);
-        c.a = curves.sectionA(curves.warpMain(f.f1Hz / fs), f.damping);
-        c.b = curves.sectionB(curves.warpSecond(f.f2Hz / fs), 1.15f * f.damping);
-        break;
-    }
-    }
-    return c;
+    const FilterWarpInputs in =
+        filterWarpInputs(curves, filterMode, cutoffSmoothed, resoSmoothed, diveLink, fs);
+    const float gA = curves.warpMain(in.wA);
+    const float gB = filterWarpsSectionB(filterMode) ? curves.warpSecond(in.wB) : gA;
+    return filterCoefficientsFromWarps(curves, filterMode, in, gA, gB);
 }
 
 // LP24 in three steps, so that the tanh between its sections can run over several frames:

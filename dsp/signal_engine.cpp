@@ -129,6 +129,72 @@ void SignalEngine::processBlock(const float* const* inputs, float* const* output
     analysis.gateOpenShown.store(gate.gateOpen ? 1 : 0, std::memory_order_relaxed);
 }
 
+// Step 9 over the chunk, the drive character chosen once for it. A function of its own, so that
+// the shaper's code is compiled the same whatever the rest of the chunk's loop holds.
+[[gnu::noinline]] void SignalEngine::driveChunk(std::int32_t count,
+                                                const BlockConstants& c) noexcept {
+    if (c.drive.driveMode == DriveFold) {
+        foldFrames(
+            drive, count,
+            [this](std::int32_t i) -> Stereo& { return chunk_[static_cast<std::size_t>(i)].x; },
+            [this](std::int32_t i) { return smoothedAt(i).driveSmoothed; }, c.drive.foldCoeff);
+        return;
+    }
+    withDriveMode(c.drive.driveMode, [&](auto mode) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            FrameValues& f = chunk_[static_cast<std::size_t>(i)];
+            f.x = driveAs<decltype(mode)::value>(drive, curves_.drive, table_, f.x,
+                                                 smoothedAt(i).driveSmoothed, c.drive);
+        }
+    });
+}
+
+// The anti-alias and filter coefficients of a chunk whose curves move from frame to frame: every
+// frame's warp inputs first, then their tangents two at a time (two frames, or FORMANT's two
+// bands of one frame), then the coefficients. The warp of a lane does not depend on its
+// neighbour, so each frame gets the values the cached scalar warps would give it.
+[[gnu::noinline]] void SignalEngine::sectionCurvesPerFrame(std::int32_t count,
+                                                           const BlockConstants& c) noexcept {
+    const float fs = c.fs;
+    FrameCurves* const frameCurves = curvesChunk_.data();
+    const bool secondWarp = filterWarpsSectionB(c.filterMode);
+    // At most three warps a frame, and a copy of the last to pair an odd one with.
+    std::array<float, 3 * kChunkFrames + 1> w;
+    std::array<float, 3 * kChunkFrames + 1> g;
+    std::array<FilterWarpInputs, kChunkFrames> inputs;
+    std::array<bool, kChunkFrames> antiAliasOn;
+    std::size_t n = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        antiAliasOn[at] = antiAliasActive(c.antiAlias, frameCurves[i].rateHz, fs);
+        if (antiAliasOn[at]) w[n++] = antiAliasWarpInput(frameCurves[i].rateHz, fs);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const SmoothedParams& sm = smoothedAt(i);
+        inputs[at] = filterWarpInputs(curves_.filter, c.filterMode, sm.cutoffSmoothed,
+                                      sm.resoSmoothed, chunk_[at].dive.diveLink, fs);
+        w[n++] = inputs[at].wA;
+        if (secondWarp) w[n++] = inputs[at].wB;
+    }
+    w[n] = w[n - 1];
+    for (std::size_t k = 0; k < n; k += 2) {
+        g[k] = svfWarp(w[k]);
+        g[k + 1] = svfWarp(w[k + 1]);
+    }
+    n = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        frameCurves[i].antiAlias = antiAliasOn[static_cast<std::size_t>(i)]
+                                       ? antiAliasCoefficientsFromWarp(curves_.antiAlias, g[n++])
+                                       : AntiAliasCoefficients{};
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float gA = g[n++];
+        const float gB = secondWarp ? g[n++] : gA;
+        frameCurves[i].filter = filterCoefficientsFromWarps(
+            curves_.filter, c.filterMode, inputs[static_cast<std::size_t>(i)], gA, gB);
+    }
+}
+
 // Every frame goes through the 16 steps in their order. A step reads only its own state and
 // what the earlier steps made of the same frame, so running one step (or a few) over all frames
 // of the chunk before the next changes no value. It does let the processor overlap the
@@ -189,15 +255,16 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
     for (std::int32_t i = 0; i < curveFrames; ++i)
         frameCurves[i].rateHz =
             crushRateHz(curves_.crushRate, smoothedAt(i).rateSmoothed, frame[i].dive.diveLink, fs);
-    for (std::int32_t i = 0; i < curveFrames; ++i) {
-        FrameCurves& fc = frameCurves[i];
+    for (std::int32_t i = 0; i < curveFrames; ++i)
+        frameCurves[i].grid = quantiserGrid(curves_.quantiser, smoothedAt(i).bitsSmoothed);
+    if (curvesConstant) {
+        FrameCurves& fc = frameCurves[0];
+        const SmoothedParams& sm = smoothedAt(0);
         fc.antiAlias = antiAliasCoefficients(curves_.antiAlias, c.antiAlias, fc.rateHz, fs);
-        fc.grid = quantiserGrid(curves_.quantiser, smoothedAt(i).bitsSmoothed);
-    }
-    for (std::int32_t i = 0; i < curveFrames; ++i) {
-        const SmoothedParams& sm = smoothedAt(i);
-        frameCurves[i].filter = filterCoefficients(curves_.filter, c.filterMode, sm.cutoffSmoothed,
-                                                   sm.resoSmoothed, frame[i].dive.diveLink, fs);
+        fc.filter = filterCoefficients(curves_.filter, c.filterMode, sm.cutoffSmoothed,
+                                       sm.resoSmoothed, frame[0].dive.diveLink, fs);
+    } else {
+        sectionCurvesPerFrame(count, c);
     }
 
     for (std::int32_t i = 0; i < count; ++i) {
@@ -213,11 +280,7 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         f.x = tavren::preTone(preTone, x, smoothedAt(i).preToneSmoothed, c.preTone);
     }
     // 9. Drive.
-    for (std::int32_t i = 0; i < count; ++i) {
-        FrameValues& f = frame[i];
-        f.x =
-            tavren::drive(drive, curves_.drive, table_, f.x, smoothedAt(i).driveSmoothed, c.drive);
-    }
+    driveChunk(count, c);
     // 10. Octave voices: the chunk into their ring first (a tap reads at least 16 samples back,
     // so no frame reads a slot written after its own), then the voices frame by frame.
     const std::int32_t firstSlot = octaveWrite(

@@ -129,6 +129,9 @@ private:
                       std::int32_t count, const ParamValues& params, const BlockConstants& c,
                       BlockPeaks& peaks) noexcept;
 
+    void driveChunk(std::int32_t count, const BlockConstants& c) noexcept;
+    void sectionCurvesPerFrame(std::int32_t count, const BlockConstants& c) noexcept;
+
 #ifndef NDEBUG
     // Counts the blocks inside processBlock, for the check in reset.
     struct RunningBlock {

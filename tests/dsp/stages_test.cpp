@@ -195,6 +195,40 @@ TEST(Drive, FoldStaysWithinItsBoundAtFullDrive) {
     EXPECT_GT(signChanges, 4 * 2 * 50); // folded several times per half period
 }
 
+// The fold over runs of frames against the shaper frame by frame, to the bit: runs of every
+// length up to the most, with the drive gliding through the off threshold and back, so that
+// frames left dry sit between folded ones and the half-sample point follows both.
+TEST(Drive, FoldOverARunOfFramesMatchesTheShaperFrameByFrameBitForBit) {
+    const DriveConstants c = driveConstants(1.0f / 3.0f, kFs);
+    DriveState one, run;
+    DriveCurves curves;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> v(-1.2f, 1.2f);
+    int n = 0, dryFrames = 0;
+    for (std::int32_t length = 1; n < 20000; length = length % kMostFoldFrames + 1) {
+        std::vector<Stereo> x(static_cast<std::size_t>(length));
+        std::vector<float> d(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i, ++n) {
+            x[i] = {v(rng), v(rng)};
+            d[i] = 0.006f * static_cast<float>(std::cos(n * 0.01)) + 0.004f;
+            dryFrames += d[i] <= kDriveOffBelow ? 1 : 0;
+        }
+        std::vector<Stereo> want(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            want[i] = driveAs<DriveFold>(one, curves, logCoshTable(), x[i], d[i], c);
+        foldFrames(
+            run, length, [&x](std::int32_t i) -> Stereo& { return x[static_cast<std::size_t>(i)]; },
+            [&d](std::int32_t i) { return d[static_cast<std::size_t>(i)]; }, c.foldCoeff);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(x[i][ch]),
+                          std::bit_cast<std::uint32_t>(want[i][ch]))
+                    << "frame " << i << " of a run of " << length;
+    }
+    EXPECT_GT(dryFrames, 1000);
+    EXPECT_LT(dryFrames, 19000);
+}
+
 // --- Reducer -----------------------------------------------------------------------------------
 
 TEST(Reducer, TransparentNearTheSampleRateWithoutDrawingNoise) {
