@@ -179,8 +179,9 @@ void SignalEngine::processBlock(const float* const* inputs, float* const* output
     }
     w[n] = w[n - 1];
     for (std::size_t k = 0; k < n; k += 2) {
-        g[k] = svfWarp(w[k]);
-        g[k + 1] = svfWarp(w[k + 1]);
+        const WarpPair t = warpTan2(w[k], w[k + 1]);
+        g[k] = t.first;
+        g[k + 1] = t.second;
     }
     n = 0;
     for (std::int32_t i = 0; i < count; ++i)

@@ -5,6 +5,7 @@
 #include "dsp/cached_curve.h"
 #include "dsp/one_pole.h"
 #include "dsp/stereo.h"
+#include "dsp/warp_tan.h"
 
 #include <bit>
 #include <cmath>
@@ -35,7 +36,7 @@ inline float clampSvfCutoff(float w) noexcept {
 }
 
 inline float svfWarp(float clampedW) noexcept {
-    return std::tan(kPi * clampedW);
+    return warpTan(clampedW);
 }
 
 inline SvfCoefficients svfCoefficientsFromWarp(float g, float damping) noexcept {

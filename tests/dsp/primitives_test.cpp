@@ -9,6 +9,7 @@
 #include "dsp/svf.h"
 #include "dsp/tanh4.h"
 #include "dsp/tap_ring.h"
+#include "dsp/warp_tan.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,40 @@ TEST(Tanh4, EachLaneIsTheRoundedTanhOfItsOwnInput) {
     EXPECT_EQ(ends[1], 1.0f);
     EXPECT_EQ(ends[2], -1.0f);
     EXPECT_EQ(ends[3], 1e-30f);
+}
+
+// The warp tangent against the double tangent rounded to float, over a spread of the floats of
+// the whole clamped cutoff range and the ones around pi/4, where it turns from the sine over the
+// cosine to minus the cosine over the sine; a lane is its own whatever the other lane holds.
+TEST(WarpTan, EachLaneIsTheRoundedTangentWithinOneUnitInTheLastPlace) {
+    std::int32_t worst = 0;
+    long exact = 0, all = 0;
+    const auto check = [&](float w, float neighbour) {
+        const WarpPair pair = warpTan2(w, neighbour);
+        const auto rounded = static_cast<float>(std::tan(static_cast<double>(kPi * w)));
+        const std::int32_t apart = ulpsApart(pair.first, rounded);
+        worst = std::max(worst, apart);
+        exact += apart == 0 ? 1 : 0;
+        ++all;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(pair.first),
+                  std::bit_cast<std::uint32_t>(warpTan(w)))
+            << "w = " << w;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(warpTan2(neighbour, w).second),
+                  std::bit_cast<std::uint32_t>(pair.first))
+            << "w = " << w;
+    };
+    const auto lowest = std::bit_cast<std::uint32_t>(clampSvfCutoff(0.0f));
+    const auto highest = std::bit_cast<std::uint32_t>(clampSvfCutoff(1.0f));
+    for (std::uint32_t bits = lowest; bits <= highest; bits += 61)
+        check(std::bit_cast<float>(bits), 0.25f);
+    check(std::bit_cast<float>(highest), 0.0002f);
+    float w = 0.25f;
+    for (int i = 0; i < 20000; ++i)
+        w = std::nextafter(w, 0.0f);
+    for (int i = 0; i < 40000; ++i, w = std::nextafter(w, 1.0f))
+        check(w, 0.46f);
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(static_cast<double>(exact), 0.9999 * static_cast<double>(all));
 }
 
 // The four-lane sine against the double sine rounded to float, over the fold's whole range of
