@@ -9,8 +9,12 @@ struct PreToneConstants {
     float toneCoeff = 0.0f;
 };
 
+// Both channels side by side: lane 0 L, lane 1 R, lanes 2 and 3 stay zero. Every lane does the
+// scalar operations in the same order, so it gives the same bits.
+using PreToneLanes = float __attribute__((vector_size(16)));
+
 struct PreToneState {
-    Stereo preToneLow{};
+    PreToneLanes preToneLow{};
 };
 
 PreToneConstants preToneConstants(float fs) noexcept;
@@ -21,19 +25,14 @@ inline Stereo preTone(PreToneState& s, Stereo g, float preToneSmoothed,
     const float t = (preToneSmoothed - 0.5f) * 2.0f;
     const bool flat = (t < 0.0f ? -t : t) <= 0.01f;
     const float amount = 0.85f * t;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        float& low = s.preToneLow[static_cast<std::size_t>(ch)];
-        float& x = g[static_cast<std::size_t>(ch)];
-        // The split runs also while flat, so leaving the dead zone starts from a settled state.
-        low += (x - low) * c.toneCoeff;
-        if (flat) continue;
-        const float high = x - low;
-        if (t >= 0.0f)
-            x = x + amount * high;
-        else
-            x = x - amount * (low - high);
-    }
-    return g;
+    const PreToneLanes x{g[0], g[1], 0.0f, 0.0f};
+    // The split runs also while flat, so leaving the dead zone starts from a settled state.
+    s.preToneLow += (x - s.preToneLow) * c.toneCoeff;
+    if (flat) return g;
+    const PreToneLanes low = s.preToneLow;
+    const PreToneLanes high = x - low;
+    const PreToneLanes y = t >= 0.0f ? x + amount * high : x - amount * (low - high);
+    return {y[0], y[1]};
 }
 
 } // namespace tavren

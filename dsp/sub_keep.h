@@ -15,9 +15,14 @@ struct SubKeepConstants {
     float subKeepG = 0.0f; // trapezoidal one-pole at 110 Hz
 };
 
+// Both channels of each of the two one-poles side by side: lane 0 L, lane 1 R, lanes 2 and 3 stay
+// zero. Every lane does the scalar one-pole's operations in the same order, so it gives the same
+// bits.
+using SubKeepLanes = float __attribute__((vector_size(16)));
+
 struct SubKeepState {
-    std::array<float, 2> subKeepLowL{};
-    std::array<float, 2> subKeepLowR{};
+    SubKeepLanes subKeepLow1{}; // the first one-pole
+    SubKeepLanes subKeepLow2{}; // the second
 };
 
 struct SubKeepLow {
@@ -27,23 +32,19 @@ struct SubKeepLow {
 
 SubKeepConstants subKeepConstants(float subKeepParam, float fs) noexcept;
 
-inline float subKeepOnePole(float x, float& state, float g) noexcept {
-    const float v = (x - state) * g;
-    const float y = state + v;
-    state = y + v;
-    return y;
-}
-
-// Runs every sample whatever SubKeep is, so turning it up starts from a settled band.
+// Two trapezoidal one-poles in a row; runs every sample whatever SubKeep is, so turning it up
+// starts from a settled band.
 inline SubKeepLow subKeepLowBand(SubKeepState& s, const Stereo& dry,
                                  const SubKeepConstants& c) noexcept {
-    std::array<float, 2>* states[2] = {&s.subKeepLowL, &s.subKeepLowR};
+    const SubKeepLanes x{dry[0], dry[1], 0.0f, 0.0f};
+    const SubKeepLanes v1 = (x - s.subKeepLow1) * c.subKeepG;
+    const SubKeepLanes lp1 = s.subKeepLow1 + v1;
+    s.subKeepLow1 = lp1 + v1;
+    const SubKeepLanes v2 = (lp1 - s.subKeepLow2) * c.subKeepG;
+    const SubKeepLanes low = s.subKeepLow2 + v2;
+    s.subKeepLow2 = low + v2;
     SubKeepLow out{};
-    for (std::size_t ch = 0; ch < 2; ++ch) {
-        std::array<float, 2>& st = *states[ch];
-        const float lp1 = subKeepOnePole(dry[ch], st[0], c.subKeepG);
-        out.low[ch] = subKeepOnePole(lp1, st[1], c.subKeepG);
-    }
+    out.low = {low[0], low[1]};
     out.monoLow = (out.low[0] + out.low[1]) * 0.5f;
     return out;
 }
