@@ -197,8 +197,7 @@ void StrokeCoverage::begin(RectI region) {
     const std::size_t cells = rows * static_cast<std::size_t>(rowCells_);
     // writeMask leaves every cell it read at zero, so cells only grow here.
     if (cells_.size() < cells) cells_.resize(cells, 0.0f);
-    rowFirst_.assign(rows, rowCells_);
-    rowEnd_.assign(rows, 0);
+    rowBounds_.assign(rows, RowBounds{rowCells_, 0});
     rowWords_ = (static_cast<std::size_t>(rowCells_) + 63) / 64;
     if (touched_.size() < rows * rowWords_) touched_.resize(rows * rowWords_, 0);
 }
@@ -249,12 +248,9 @@ void StrokeCoverage::addEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
-inline void StrokeCoverage::markCells(int row, int first, int end) {
-    auto& rowFirst = rowFirst_[static_cast<std::size_t>(row)];
-    auto& rowEnd = rowEnd_[static_cast<std::size_t>(row)];
-    rowFirst = std::min(rowFirst, first);
-    rowEnd = std::max(rowEnd, end);
-    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+inline void StrokeCoverage::markCells(RowBounds& row, std::uint64_t* words, int first, int end) {
+    row.first = std::min(row.first, first);
+    row.end = std::max(row.end, end);
     if (end - first == 2 && (first & 63) != 63) {
         // A steep edge: the pixel it crosses and the one right of it.
         words[first >> 6] |= std::uint64_t{3} << (first & 63);
@@ -299,17 +295,20 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     const auto top = static_cast<float>(y0);
     const auto bottom = static_cast<float>(y1);
     const auto step = static_cast<float>(slope);
+    const auto right = static_cast<float>(region_.width());
     auto x = static_cast<float>(x0);
-    const int rowEnd = ceilOf(bottom);
-    for (int row = floorOf(top); row < rowEnd; ++row) {
-        const float dy =
-            std::min(static_cast<float>(row + 1), bottom) - std::max(static_cast<float>(row), top);
-        // The far end of the edge, clamped: a steep edge that ends a hair past the region's
-        // side through rounding stays inside the row's cells.
-        const float next = std::clamp(x + step * dy, 0.0f, static_cast<float>(region_.width()));
+    // The cells are reached through locals: the stores into them could otherwise alias the
+    // members the row step reads, and each row would load those again.
+    float* const cells = cells_.data();
+    const auto rowCells = static_cast<std::size_t>(rowCells_);
+    RowBounds* const bounds = rowBounds_.data();
+    std::uint64_t* const touched = touched_.data();
+    const std::size_t rowWords = rowWords_;
+
+    // The part of the edge in one row, dy of the row's height, from x to next.
+    const auto crossRow = [&](int row, float dy, float next) {
         const float d = dy * sign;
-        float* line =
-            cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
+        float* line = cells + static_cast<std::size_t>(row) * rowCells;
         const float lo = std::min(x, next);
         const float hi = std::max(x, next);
         const int loCell = floorOf(lo);
@@ -341,9 +340,29 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
             line[hiCell] += d * lastArea;
             last = hiCell;
         }
-        markCells(row, loCell, last + 1);
+        markCells(bounds[row], touched + static_cast<std::size_t>(row) * rowWords, loCell,
+                  last + 1);
         x = next;
-    }
+    };
+    // The far end of the edge in each row is clamped: a steep edge that ends a hair past the
+    // region's side through rounding stays inside the row's cells.
+    const auto partRow = [&](int row) {
+        const float dy =
+            std::min(static_cast<float>(row + 1), bottom) - std::max(static_cast<float>(row), top);
+        crossRow(row, dy, std::clamp(x + step * dy, 0.0f, right));
+    };
+
+    // A partial first row, the whole rows, a partial last row. A whole row's height is exactly
+    // one, so its step is the slope itself.
+    int row = floorOf(top);
+    const int wholeFirst = ceilOf(top);
+    const int wholeEnd = std::max(floorOf(bottom), wholeFirst);
+    const int rowEnd = ceilOf(bottom);
+    if (row < wholeFirst) partRow(row++);
+    for (; row < wholeEnd; ++row)
+        crossRow(row, 1.0f, std::clamp(x + step, 0.0f, right));
+    for (; row < rowEnd; ++row)
+        partRow(row);
 }
 
 void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
@@ -351,8 +370,8 @@ void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
     for (int row = 0; row < region_.height(); ++row) {
         std::uint8_t* levels = mask + static_cast<std::ptrdiff_t>(row) * stride;
         std::fill(levels, levels + w, std::uint8_t{0});
-        const int first = rowFirst_[static_cast<std::size_t>(row)];
-        const int end = rowEnd_[static_cast<std::size_t>(row)];
+        const int first = rowBounds_[static_cast<std::size_t>(row)].first;
+        const int end = rowBounds_[static_cast<std::size_t>(row)].end;
         if (first >= end) continue;
         float* line =
             cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);

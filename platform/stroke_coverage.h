@@ -57,7 +57,12 @@ private:
     void addPiece(std::span<const Vec> corners);
     void addEdge(double x0, double y0, double x1, double y1);
     void addRowSpan(double y0, double y1, double x0, double x1);
-    void markCells(int row, int first, int end);
+    // First and one past the last cell a row has touched.
+    struct RowBounds {
+        int first = 0;
+        int end = 0;
+    };
+    void markCells(RowBounds& row, std::uint64_t* words, int first, int end);
 
     std::vector<Corner> corners_;
     std::vector<Vec> pieces_; // the corners of every piece of one stroke, in pixels
@@ -66,9 +71,8 @@ private:
     std::vector<Vec> rightEdge_;
     RectI region_;
     int rowCells_ = 0;
-    std::vector<float> cells_;  // signed area per pixel, region rows of rowCells_ cells
-    std::vector<int> rowFirst_; // first and one past the last cell each row has touched
-    std::vector<int> rowEnd_;
+    std::vector<float> cells_; // signed area per pixel, region rows of rowCells_ cells
+    std::vector<RowBounds> rowBounds_;
     std::vector<std::uint64_t> touched_; // one bit per cell that holds an area
     std::size_t rowWords_ = 0;
 };
