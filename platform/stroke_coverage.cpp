@@ -48,6 +48,59 @@ float denseLevels(float* line, std::uint8_t* levels, int first, int stop) {
     return _mm_cvtss_f32(carry);
 }
 
+// Source-over of a premultiplied colour through 8-bit levels onto premultiplied pixels, rounded
+// as the drawing service rounds a solid colour through a mask: the colour times the level,
+// then the pixel times the complement of that alpha, each product divided by 255 to the
+// nearest, the two added with saturation. Four pixels a step; steps the levels leave empty
+// are not touched.
+void blendRow(std::uint32_t* pixels, const std::uint8_t* levels, int count, std::uint32_t colour) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i scale = _mm_set1_epi16(0x101);
+    const __m128i full = _mm_set1_epi16(0xFF);
+    const __m128i pen = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const auto times = [&](__m128i a, __m128i b) {
+        return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(a, b), half), scale);
+    };
+    // Two pixels in 16-bit lanes, with their two levels spread over their channels.
+    const auto over = [&](__m128i dst, __m128i level) {
+        const __m128i src = times(pen, level);
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                  _MM_SHUFFLE(3, 3, 3, 3));
+        return std::pair{src, times(dst, _mm_xor_si128(alpha, full))};
+    };
+    const bool opaque = (colour >> 24) == 0xFF;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, levels + i, sizeof four);
+        if (four == 0) continue;
+        if (four == 0xFFFFFFFFu && opaque) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                             _mm_set1_epi32(static_cast<int>(colour)));
+            continue;
+        }
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        __m128i spread = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+        spread = _mm_unpacklo_epi16(spread, spread); // l0 l0 l1 l1 l2 l2 l3 l3
+        const __m128i lowLevels = _mm_unpacklo_epi32(spread, spread);
+        const __m128i highLevels = _mm_unpackhi_epi32(spread, spread);
+        const auto [srcLow, keptLow] = over(_mm_unpacklo_epi8(dst, zero), lowLevels);
+        const auto [srcHigh, keptHigh] = over(_mm_unpackhi_epi8(dst, zero), highLevels);
+        const __m128i result =
+            _mm_adds_epu8(_mm_packus_epi16(srcLow, srcHigh), _mm_packus_epi16(keptLow, keptHigh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), result);
+    }
+    for (; i < count; ++i) {
+        if (levels[i] == 0) continue;
+        const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[i])), zero);
+        const auto [src, kept] = over(dst, _mm_set1_epi16(static_cast<short>(levels[i])));
+        const __m128i result =
+            _mm_adds_epu8(_mm_packus_epi16(src, zero), _mm_packus_epi16(kept, zero));
+        pixels[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(result));
+    }
+}
+
 } // namespace
 
 RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points, float width,
@@ -366,60 +419,84 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
 }
 
 void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
+    for (int row = 0; row < region_.height(); ++row)
+        rowLevels(row, mask + static_cast<std::ptrdiff_t>(row) * stride);
+    region_ = {};
+}
+
+void StrokeCoverage::blendOver(std::uint32_t* pixels, int stride, std::uint32_t colour,
+                               std::span<const RectI> clips) {
     const int w = region_.width();
+    // One row of levels at a time, while it is still in the cache.
+    rowMask_.resize(static_cast<std::size_t>(w));
     for (int row = 0; row < region_.height(); ++row) {
-        std::uint8_t* levels = mask + static_cast<std::ptrdiff_t>(row) * stride;
-        std::fill(levels, levels + w, std::uint8_t{0});
-        const int first = rowBounds_[static_cast<std::size_t>(row)].first;
-        const int end = rowBounds_[static_cast<std::size_t>(row)].end;
-        if (first >= end) continue;
-        float* line =
-            cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
-        std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
-        const auto levelOf = [](float sum) {
-            return static_cast<std::uint8_t>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
-        };
-        const int firstWord = first >> 6;
-        const int lastWord = (end - 1) >> 6;
-        int touchedCount = 0;
-        for (int word = firstWord; word <= lastWord; ++word)
-            touchedCount += std::popcount(words[word]);
-        float sum = 0.0f;
-        if (touchedCount * 4 >= end - first) {
-            // A row the edges cross all along (a trace of noise): every cell, four at a time.
-            std::fill(words + firstWord, words + lastWord + 1, std::uint64_t{0});
-            const int stop = std::min(end, w);
-            sum = denseLevels(line, levels, first, stop);
-            for (int c = first + std::max(stop - first, 0) / 4 * 4; c < stop; ++c) {
-                sum += line[c];
-                line[c] = 0.0f;
-                levels[c] = levelOf(sum);
-            }
-            std::fill(line + stop, line + end, 0.0f);
-            continue;
-        }
-        // Between two touched cells the running sum stays as it is: a run inside the stroke
-        // (or along a flat edge that covers every pixel of it in part) takes one level.
-        std::uint8_t level = 0;
-        int previous = first;
-        for (int word = firstWord; word <= lastWord; ++word) {
-            std::uint64_t bits = words[word];
-            words[word] = 0;
-            while (bits != 0) {
-                const int c = word * 64 + std::countr_zero(bits);
-                bits &= bits - 1;
-                const int runEnd = std::min(c, w);
-                if (level != 0 && previous + 1 < runEnd)
-                    std::fill(levels + previous + 1, levels + runEnd, level);
-                sum += line[c];
-                line[c] = 0.0f;
-                level = levelOf(sum);
-                if (c < w) levels[c] = level;
-                previous = c;
-            }
+        if (!rowLevels(row, rowMask_.data())) continue;
+        const int y = region_.top + row;
+        std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (const RectI& clip : clips) {
+            if (y < clip.top || y >= clip.bottom) continue;
+            const int left = std::max(clip.left, region_.left);
+            const int right = std::min(clip.right, region_.right);
+            if (left < right)
+                blendRow(line + left, rowMask_.data() + (left - region_.left), right - left,
+                         colour);
         }
     }
     region_ = {};
+}
+
+bool StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
+    const int w = region_.width();
+    std::fill(levels, levels + w, std::uint8_t{0});
+    const int first = rowBounds_[static_cast<std::size_t>(row)].first;
+    const int end = rowBounds_[static_cast<std::size_t>(row)].end;
+    if (first >= end) return false;
+    float* line =
+        cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
+    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+    const auto levelOf = [](float sum) {
+        return static_cast<std::uint8_t>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+    };
+    const int firstWord = first >> 6;
+    const int lastWord = (end - 1) >> 6;
+    int touchedCount = 0;
+    for (int word = firstWord; word <= lastWord; ++word)
+        touchedCount += std::popcount(words[word]);
+    float sum = 0.0f;
+    if (touchedCount * 4 >= end - first) {
+        // A row the edges cross all along (a trace of noise): every cell, four at a time.
+        std::fill(words + firstWord, words + lastWord + 1, std::uint64_t{0});
+        const int stop = std::min(end, w);
+        sum = denseLevels(line, levels, first, stop);
+        for (int c = first + std::max(stop - first, 0) / 4 * 4; c < stop; ++c) {
+            sum += line[c];
+            line[c] = 0.0f;
+            levels[c] = levelOf(sum);
+        }
+        std::fill(line + stop, line + end, 0.0f);
+        return true;
+    }
+    // Between two touched cells the running sum stays as it is: a run inside the stroke
+    // (or along a flat edge that covers every pixel of it in part) takes one level.
+    std::uint8_t level = 0;
+    int previous = first;
+    for (int word = firstWord; word <= lastWord; ++word) {
+        std::uint64_t bits = words[word];
+        words[word] = 0;
+        while (bits != 0) {
+            const int c = word * 64 + std::countr_zero(bits);
+            bits &= bits - 1;
+            const int runEnd = std::min(c, w);
+            if (level != 0 && previous + 1 < runEnd)
+                std::fill(levels + previous + 1, levels + runEnd, level);
+            sum += line[c];
+            line[c] = 0.0f;
+            level = levelOf(sum);
+            if (c < w) levels[c] = level;
+            previous = c;
+        }
+    }
+    return true;
 }
 
 } // namespace tavren::gfx

@@ -38,6 +38,13 @@ public:
     // Writes the coverage of the last cover() as levels 0..255 into a mask of that rectangle's
     // size, rows stride bytes apart, every pixel of it, and empties the cells for the next one.
     void writeMask(std::uint8_t* mask, int stride);
+    // Composites a premultiplied 0xAARRGGBB colour through the coverage of the last cover()
+    // onto premultiplied 32-bit pixels (rows stride pixels apart, the same origin as the
+    // bounds), source over, only inside the clip rectangles (pixels, not overlapping), with the
+    // very pixels of the colour composited through writeMask's mask; empties the cells as
+    // writeMask does.
+    void blendOver(std::uint32_t* pixels, int stride, std::uint32_t colour,
+                   std::span<const RectI> clips);
 
 private:
     struct Vec {
@@ -62,6 +69,9 @@ private:
         int first = 0;
         int end = 0;
     };
+    // Writes the levels of one row of the region and empties its cells; false for a row that
+    // holds no coverage (its levels all zero).
+    bool rowLevels(int row, std::uint8_t* levels);
     void markCells(RowBounds& row, std::uint64_t* words, int first, int end);
 
     std::vector<Corner> corners_;
@@ -75,6 +85,7 @@ private:
     std::vector<RowBounds> rowBounds_;
     std::vector<std::uint64_t> touched_; // one bit per cell that holds an area
     std::size_t rowWords_ = 0;
+    std::vector<std::uint8_t> rowMask_; // blendOver's levels of one row
 };
 
 } // namespace tavren::gfx

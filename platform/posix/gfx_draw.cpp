@@ -5,6 +5,7 @@
 #include <glib-object.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -90,6 +91,55 @@ std::vector<PointF> openPolyline(const Path& path) {
     return points;
 }
 
+// The premultiplied 32-bit pixel of a solid source, as the drawing service converts it: each
+// premultiplied channel to sixteen bits, rounded, and its high byte.
+std::uint32_t solidPixel(double r, double g, double b, double a) {
+    const auto channel = [](double v) {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v * 65535.0 + 0.5)) >> 8;
+    };
+    return channel(a) << 24 | channel(r * a) << 16 | channel(g * a) << 8 | channel(b * a);
+}
+
+// A solid colour drawn source-over onto a 32-bit image, clipped to whole pixels, is blended
+// straight from the stroker's cells into the pixels, with the very pixels a mask would give:
+// the mask is never written nor read again. False (nothing drawn, the cells kept) where the
+// drawing service has to composite.
+bool blendStraight(cairo_t* cr, cairo_surface_t* surface, StrokeCoverage& coverage, RectI area) {
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_pattern_t* source = cairo_get_source(cr);
+    double r = 0, g = 0, b = 0, a = 0;
+    if (cairo_pattern_get_rgba(source, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) return false;
+
+    thread_local std::vector<RectI> clips;
+    clips.clear();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& c = list->rectangles[i];
+        const RectI pixels{static_cast<int>(c.x), static_cast<int>(c.y),
+                           static_cast<int>(c.x + c.width), static_cast<int>(c.y + c.height)};
+        whole = pixels.left == c.x && pixels.top == c.y && pixels.right == c.x + c.width &&
+                pixels.bottom == c.y + c.height;
+        if (pixels.left < area.right && pixels.right > area.left && pixels.top < area.bottom &&
+            pixels.bottom > area.top)
+            clips.push_back(pixels);
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!whole) return false;
+
+    cairo_surface_flush(surface);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    coverage.blendOver(pixels, stride, solidPixel(r, g, b, a), clips);
+    cairo_surface_mark_dirty_rectangle(surface, area.left, area.top, area.width(), area.height());
+    return true;
+}
+
 // Strokes a straight open polyline through the area-coverage stroker: its coverage becomes an
 // 8-bit mask that the pen's source is composited through, under the context's clip and
 // operator as any other drawing. Taken for flat caps and mitred joins on an antialiased
@@ -117,6 +167,7 @@ bool strokeWithCoverage(cairo_t* cr, const Path& path, const Pen& pen) {
         {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}, points, pen.width,
         {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)});
     if (area.width() <= 0 || area.height() <= 0) return true;
+    if (blendStraight(cr, surface, coverage, area)) return true;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, area.width());
     levels.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(area.height()));
     coverage.writeMask(levels.data(), stride);

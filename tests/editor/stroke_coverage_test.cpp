@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -256,6 +257,36 @@ TEST_F(StrokedPolyline, DrawsOnlyInsideTheClipAndTheSameAsUnclipped) {
                 x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
             ASSERT_EQ(layer.pixel(x, y), inside ? whole.pixel(x, y) : 0u) << x << "," << y;
         }
+    }
+}
+
+// Unclipped, or clipped to whole pixels, a solid pen is blended straight from the cells; a clip
+// with fractional edges leaves it to the drawing service's own compositing through the mask.
+// Inside that clip the two must give the same pixels, translucent and opaque pens alike, over
+// an opaque and a translucent ground, with each pen over the traces before it.
+TEST_F(StrokedPolyline, TheStraightBlendGivesTheMaskedPixels) {
+    const std::vector<PointF> noise = trace("noise");
+    const std::vector<PointF> staircase = trace("staircase");
+    const std::array<Pen, 4> pens{Pen::solid(0x736EC4E8, 1.35f), Pen::solid(0x3AE2BC7A, 4.2f),
+                                  Pen::solid(0xFFF6DAA2, 1.9f), Pen::solid(0x01FF80FF, 3.0f)};
+    for (const Argb ground : {0xFF101820u, 0x80402010u}) {
+        Layer straight;
+        Layer masked;
+        ASSERT_TRUE(straight.create(kWidth, kHeight));
+        ASSERT_TRUE(masked.create(kWidth, kHeight));
+        for (Layer* target : {&straight, &masked}) {
+            DrawContext dc(*target);
+            dc.clear(ground);
+            if (target == &masked) dc.clipRect({0.5f, 0.5f, kWidth - 1.0f, kHeight - 1.0f});
+            for (const Pen& pen : pens) {
+                dc.drawPolyline(noise, pen);
+                dc.drawPolyline(staircase, pen);
+            }
+        }
+        for (int y = 1; y + 1 < kHeight; ++y)
+            for (int x = 1; x + 1 < kWidth; ++x)
+                ASSERT_EQ(straight.pixel(x, y), masked.pixel(x, y))
+                    << x << "," << y << " over " << std::hex << ground;
     }
 }
 
