@@ -70,17 +70,16 @@ void blendRow(std::uint32_t* pixels, const std::uint8_t* levels, int count, std:
         return std::pair{src, times(dst, _mm_xor_si128(alpha, full))};
     };
     const bool opaque = (colour >> 24) == 0xFF;
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
+    const auto blendFour = [&](int at) {
         std::uint32_t four;
-        std::memcpy(&four, levels + i, sizeof four);
-        if (four == 0) continue;
+        std::memcpy(&four, levels + at, sizeof four);
+        if (four == 0) return;
         if (four == 0xFFFFFFFFu && opaque) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at),
                              _mm_set1_epi32(static_cast<int>(colour)));
-            continue;
+            return;
         }
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
         __m128i spread = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
         spread = _mm_unpacklo_epi16(spread, spread); // l0 l0 l1 l1 l2 l2 l3 l3
         const __m128i lowLevels = _mm_unpacklo_epi32(spread, spread);
@@ -89,8 +88,19 @@ void blendRow(std::uint32_t* pixels, const std::uint8_t* levels, int count, std:
         const auto [srcHigh, keptHigh] = over(_mm_unpackhi_epi8(dst, zero), highLevels);
         const __m128i result =
             _mm_adds_epu8(_mm_packus_epi16(srcLow, srcHigh), _mm_packus_epi16(keptLow, keptHigh));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), result);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at), result);
+    };
+    int i = 0;
+    // Sixteen levels at a time, so that the empty stretches between the trace's crossings of
+    // a row are passed over in one test.
+    for (; i + 16 <= count; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) continue;
+        for (int at = i; at < i + 16; at += 4)
+            blendFour(at);
     }
+    for (; i + 4 <= count; i += 4)
+        blendFour(i);
     for (; i < count; ++i) {
         if (levels[i] == 0) continue;
         const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[i])), zero);
@@ -430,13 +440,16 @@ void StrokeCoverage::blendOver(std::uint32_t* pixels, int stride, std::uint32_t 
     // One row of levels at a time, while it is still in the cache.
     rowMask_.resize(static_cast<std::size_t>(w));
     for (int row = 0; row < region_.height(); ++row) {
-        if (!rowLevels(row, rowMask_.data())) continue;
+        const int stop = rowLevels(row, rowMask_.data());
+        if (stop == 0) continue;
+        // Levels left of the row's first touched cell and from stop on are zero.
+        const int first = region_.left + rowBounds_[static_cast<std::size_t>(row)].first;
         const int y = region_.top + row;
         std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         for (const RectI& clip : clips) {
             if (y < clip.top || y >= clip.bottom) continue;
-            const int left = std::max(clip.left, region_.left);
-            const int right = std::min(clip.right, region_.right);
+            const int left = std::max(clip.left, first);
+            const int right = std::min(clip.right, region_.left + stop);
             if (left < right)
                 blendRow(line + left, rowMask_.data() + (left - region_.left), right - left,
                          colour);
@@ -445,12 +458,12 @@ void StrokeCoverage::blendOver(std::uint32_t* pixels, int stride, std::uint32_t 
     region_ = {};
 }
 
-bool StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
+int StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
     const int w = region_.width();
     std::fill(levels, levels + w, std::uint8_t{0});
     const int first = rowBounds_[static_cast<std::size_t>(row)].first;
     const int end = rowBounds_[static_cast<std::size_t>(row)].end;
-    if (first >= end) return false;
+    if (first >= end) return 0;
     float* line =
         cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
     std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
@@ -474,7 +487,7 @@ bool StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
             levels[c] = levelOf(sum);
         }
         std::fill(line + stop, line + end, 0.0f);
-        return true;
+        return stop;
     }
     // Between two touched cells the running sum stays as it is: a run inside the stroke
     // (or along a flat edge that covers every pixel of it in part) takes one level.
@@ -496,7 +509,7 @@ bool StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
             previous = c;
         }
     }
-    return true;
+    return std::min(end, w);
 }
 
 } // namespace tavren::gfx

@@ -69,9 +69,10 @@ private:
         int first = 0;
         int end = 0;
     };
-    // Writes the levels of one row of the region and empties its cells; false for a row that
-    // holds no coverage (its levels all zero).
-    bool rowLevels(int row, std::uint8_t* levels);
+    // Writes the levels of one row of the region and empties its cells. Returns the end of
+    // the levels that may not be zero (those from the row's first touched cell up to it): 0
+    // for a row that holds no coverage.
+    int rowLevels(int row, std::uint8_t* levels);
     void markCells(RowBounds& row, std::uint64_t* words, int first, int end);
 
     std::vector<Corner> corners_;
