@@ -106,6 +106,21 @@ int syncErrors(Display* display) {
     return 0;
 }
 
+// Forgets the last error of the connection. The server answers requests in order, and an
+// error comes before any later answer: once the answer to the last request sent has been read,
+// so have the errors of every request before it, and no round trip is needed to collect them.
+// The editor's pump clears them a hundred times a second, mostly with nothing sent since.
+void clearErrors(Display* display) {
+    if (XNextRequest(display) - 1 != XLastKnownRequestProcessed(display)) {
+        syncErrors(display);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    for (auto& entry : registry().displays) {
+        if (entry.first == display) entry.second = 0;
+    }
+}
+
 // A broken connection (server gone) must not exit the host: the window just ends. Once this
 // ran, Xlib refuses every further request on the connection.
 void onIoErrorExit(Display*, void* window) {

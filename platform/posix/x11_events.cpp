@@ -175,7 +175,7 @@ void translate(Window* w, XEvent& xe) {
 bool deliverTimerAndPaint(Window* w) {
     Display* display = w->display;
     if (w->broken) w->alive = false;
-    syncErrors(display); // errors of this connection are only recorded; clear them
+    clearErrors(display); // errors of this connection are only recorded; clear them
     if (!w->alive) {
         closePopup(w);
         deliverDestroy(w);

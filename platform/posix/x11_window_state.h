@@ -67,6 +67,7 @@ namespace x11_detail {
 void registerDisplay(Display* display);
 void unregisterDisplay(Display* display);
 int syncErrors(Display* display);
+void clearErrors(Display* display);
 void onIoErrorExit(Display*, void* window);
 
 // x11_keys.cpp
