@@ -418,7 +418,9 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
         EXPECT_TRUE(fs::exists(vaultFile()));
         fs::remove(vaultFile());
 
-        // Escape closes it without a change.
+        // Escape closes it without a change. The press that opens it again must not pair with
+        // the last one into a double click, which opens no menu.
+        waitOutDoubleClick();
         plugin->requests.clear();
         done = false;
         std::thread dismisser([&] {
@@ -431,6 +433,7 @@ TEST_F(EditorInputTest, TheProgramMenuOpensBelowTheNameAndItsChoiceAutomatesEver
         dismisser.join();
         release();
         idle();
+        ASSERT_TRUE(seen.found) << "the menu opened again";
         EXPECT_EQ(program(), row);
         EXPECT_TRUE(automation().empty());
         EXPECT_FALSE(fs::exists(vaultFile()));
