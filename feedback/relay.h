@@ -69,4 +69,10 @@ void runRelayJob(RelayJob* job);
 // is not used); only http and https URLs. The answer is not examined and nothing is retried.
 void postReport(const RelayJob& job, const std::string& baseUrl, const char* path);
 
+#if defined(TAVREN_FAULT_HOOKS)
+// Test build only: every phase of the relay's POST may take phaseMs from now on, so that a test
+// of a silent relay need not wait out the shipped time-outs; 0 restores them.
+void setTestRelayPhase(int phaseMs);
+#endif
+
 } // namespace tavren

@@ -4,6 +4,7 @@
 // an instance through its VST 2.4 record are vst_shell/test_hooks.cpp. Compiled only into the
 // test builds of the plug-in.
 #include "shield/test_hooks.h"
+#include "feedback/relay.h"
 #include "platform/http.h"
 #include "platform/http_test_trust.h"
 #include "product/product_names.h"
@@ -126,6 +127,12 @@ TAVREN_TEST_EXPORT void tavrenTestArmFault(int site, int kind, int count) {
 // empty restores the built-in one.
 TAVREN_TEST_EXPORT void tavrenTestSetUpdateOrigin(const char* origin) {
     TavrenUpdateShield::setTestDefaultOrigin(origin != nullptr ? origin : "");
+}
+
+// phaseMs: how long each phase of the feedback relay's POST may take from now on; 0 restores the
+// shipped time-outs.
+TAVREN_TEST_EXPORT void tavrenTestSetRelayPhase(int phaseMs) {
+    tavren::setTestRelayPhase(phaseMs);
 }
 
 // PEM file of a certificate authority that HTTPS requests trust from now on (Linux; Windows

@@ -5,7 +5,7 @@
 #include "platform/gfx.h"
 #include "platform/message_box_layout.h"
 #include "platform/window.h"
-#include "tests/editor/x_test_host.h"
+#include "tests/editor/hosted_editor.h"
 #include "tests/support/temp_folder.h"
 #include "tools/host/hosted_plugin.h"
 #include "vst/aeffect.h"
@@ -33,13 +33,11 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace layout = window::message_box_layout;
 
-// The FEEDBACK button's centre and the editor's window at 100 percent, in pixels.
+// The FEEDBACK button's centre at 100 percent, in pixels.
 constexpr int kFeedbackX =
     (tavren::layout::feedbackRect.left + tavren::layout::feedbackRect.right) / 2;
 constexpr int kFeedbackY =
     (tavren::layout::feedbackRect.top + tavren::layout::feedbackRect.bottom) / 2;
-constexpr int kWindowWidth = static_cast<int>(tavren::layout::kSurfaceWidth);
-constexpr int kWindowHeight = static_cast<int>(tavren::layout::kSurfaceHeight);
 constexpr const char* kTitle = "Tavren Feedback Shield";
 
 struct Dialog {
@@ -48,40 +46,23 @@ struct Dialog {
     std::string name;
 };
 
-class FeedbackBoxTest : public test::XHostTest {
+class FeedbackBoxTest : public test::HostedEditorTest {
 protected:
     void SetUp() override {
-        XHostTest::SetUp();
-        if (!hostReady()) return;
         // The desktop's opener, first on PATH, writes down what it was asked to open.
         fs::create_directories(tools.file("bin"));
         const std::string opener = tools.file("bin/xdg-open");
         test::writeFile(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" +
                                     calls() + "'; done\necho >> '" + calls() + "'\n");
         ::chmod(opener.c_str(), 0755);
-        x->createParent(kWindowWidth, kWindowHeight);
+        HostedEditorTest::SetUp();
+        if (!hostReady()) return;
         observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr);
-        plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
-        ASSERT_TRUE(plugin->loaded()) << plugin->error();
-        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
-        ASSERT_TRUE(x->watchChild());
-        ASSERT_GT(x->firstDrawing([this] { idle(); }), 0);
     }
     void TearDown() override {
-        if (plugin) {
-            plugin->dispatch(vst::effEditClose);
-            plugin->close();
-        }
-        plugin.reset();
+        HostedEditorTest::TearDown();
         if (observer != nullptr) XCloseDisplay(observer);
-        XHostTest::TearDown();
-    }
-    void idle(int rounds = 4) {
-        for (int i = 0; i < rounds; ++i) {
-            plugin->dispatch(vst::effEditIdle);
-            std::this_thread::sleep_for(8ms);
-        }
     }
     // Presses one after another go to places apart, or they would make a double click.
     void pressFeedback(int offset = 0) {
@@ -204,7 +185,6 @@ protected:
     test::TempFolder tools;
     test::ScopedVariable pathVariable{"PATH", tools.file("bin") + ":/usr/bin:/bin"};
     Display* observer = nullptr;
-    std::unique_ptr<host::HostedPlugin> plugin;
 };
 
 TEST_F(FeedbackBoxTest, TheBoxSaysWhatTheCaptureDidAndYesOpensTheReportsFolder) {

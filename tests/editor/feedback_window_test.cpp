@@ -3,8 +3,10 @@
 // by another X client while the editor is open, and after it closed when a clipboard manager
 // runs.
 #include "editor/editor_layout.h"
-#include "tests/editor/x_test_host.h"
+#include "tests/editor/hosted_editor.h"
+#include "tests/support/silent_relay.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_hooks_library.h"
 #include "tools/host/hosted_plugin.h"
 #include "vst/aeffect.h"
 
@@ -13,12 +15,6 @@
 // After the test framework, whose names the X headers' macros would otherwise replace.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -176,59 +172,6 @@ private:
     std::thread thread_;
 };
 
-// A relay that takes the request and never answers: a listening socket on 127.0.0.1.
-class SilentRelay {
-public:
-    SilentRelay() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 4) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentRelay() {
-        if (connection_ >= 0) ::close(connection_);
-        if (listener_ >= 0) ::close(listener_);
-    }
-    int port() const { return port_; }
-    // Takes the relay thread's connection and reads its request (waiting at most 15 s).
-    std::string takeRequest() {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 15000) != 1) return {};
-        connection_ = ::accept(listener_, nullptr, nullptr);
-        std::string request;
-        char buffer[4096];
-        while (request.find("}") == std::string::npos) {
-            pollfd readable{connection_, POLLIN, 0};
-            if (::poll(&readable, 1, 15000) != 1) break;
-            const ssize_t got = ::read(connection_, buffer, sizeof buffer);
-            if (got <= 0) break;
-            request.append(buffer, static_cast<std::size_t>(got));
-        }
-        return request;
-    }
-    // Whether the client closed the connection, waiting at most 15 s.
-    bool clientGaveUp() {
-        char byte;
-        for (;;) {
-            pollfd readable{connection_, POLLIN, 0};
-            if (::poll(&readable, 1, 15000) != 1) return false;
-            const ssize_t got = ::read(connection_, &byte, 1);
-            if (got <= 0) return true;
-        }
-    }
-
-private:
-    int listener_ = -1;
-    int connection_ = -1;
-    int port_ = 0;
-};
-
 int threadCount() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
@@ -236,32 +179,8 @@ int threadCount() {
     return count;
 }
 
-class FeedbackWindowTest : public test::XHostTest {
+class FeedbackWindowTest : public test::HostedEditorTest {
 protected:
-    void SetUp() override {
-        XHostTest::SetUp();
-        if (!hostReady()) return;
-        x->createParent(kWindowWidth, kWindowHeight);
-        plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
-        ASSERT_TRUE(plugin->loaded()) << plugin->error();
-        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
-        ASSERT_TRUE(x->watchChild());
-        ASSERT_GT(x->firstDrawing([this] { idle(); }), 0);
-    }
-    void TearDown() override {
-        if (plugin) {
-            plugin->dispatch(vst::effEditClose);
-            plugin->close();
-        }
-        plugin.reset();
-        XHostTest::TearDown();
-    }
-    void idle(int rounds = 4) {
-        for (int i = 0; i < rounds; ++i) {
-            plugin->dispatch(vst::effEditIdle);
-            std::this_thread::sleep_for(8ms);
-        }
-    }
     // Clicks FEEDBACK and lets the plug-in run until the click's report and frame are on disk.
     void pressFeedback() {
         x->movePointer(kFeedbackX, kFeedbackY);
@@ -285,7 +204,6 @@ protected:
     test::ConfigHome config;
     test::TempFolder home;
     test::ScopedVariable homeVariable{"HOME", home.path()}; // no developer workspace
-    std::unique_ptr<host::HostedPlugin> plugin;
 };
 
 TEST_F(FeedbackWindowTest, ClickSavesReportAndTheWindowsFrame) {
@@ -360,8 +278,30 @@ TEST_F(FeedbackWindowTest, ClosingWithoutAClipboardManagerDoesNotWait) {
     EXPECT_FALSE(pasteClipboard("UTF8_STRING", [] {}).has_value());
 }
 
-TEST_F(FeedbackWindowTest, TheRelayThreadOutlivesTheInstanceAndTheLibraryAndEndsOnItsTimeOut) {
-    SilentRelay relay;
+#ifdef TAVREN_HOOKS_PLUGIN
+// The test build, told to give each phase of the relay's POST half a second: the silent relay is
+// left as the shipped time-outs would leave it, only sooner (feedback_relay_server_test waits
+// those out).
+class FeedbackRelayWindowTest : public FeedbackWindowTest {
+protected:
+    std::string pluginPath() override { return TAVREN_HOOKS_PLUGIN; }
+    void beforeEditorOpens() override {
+        // Bound while the instance holds the library, and let go at once, so that the press's
+        // thread and the instance are the library's only users.
+        void* library = platform::openLibrary(TAVREN_HOOKS_PLUGIN);
+        ASSERT_NE(library, nullptr) << platform::libraryError();
+        void (*setRelayPhase)(int) = nullptr;
+        test::bindHook(library, "tavrenTestSetRelayPhase", setRelayPhase);
+        setRelayPhase(500);
+        platform::closeLibrary(library);
+    }
+};
+#else
+using FeedbackRelayWindowTest = FeedbackWindowTest;
+#endif
+
+TEST_F(FeedbackRelayWindowTest, TheRelayThreadOutlivesTheInstanceAndTheLibraryAndEndsOnItsTimeOut) {
+    test::SilentRelay relay;
     ASSERT_GT(relay.port(), 0);
     fs::create_directories(fs::path(config.path()) / "TavrenAudio");
     test::writeFile(config.file("TavrenAudio/settings.ini"),

@@ -3,7 +3,7 @@
 // crash vault, and what the picture shows.
 #include "editor/editor_layout.h"
 #include "platform/library.h"
-#include "tests/editor/x_test_host.h"
+#include "tests/editor/hosted_editor.h"
 #include "tests/support/temp_folder.h"
 #include "tools/host/hosted_plugin.h"
 #include "vst/aeffect.h"
@@ -114,47 +114,22 @@ PopupSeen chooseInPopup(int row, int originX, int originY) {
     return seen;
 }
 
-class EditorInputTest : public test::XHostTest {
+class EditorInputTest : public test::HostedEditorTest {
 protected:
     void SetUp() override {
-        XHostTest::SetUp();
-        if (!hostReady()) return;
         fs::remove(vaultFile());
-        makeParent();
-        plugin = std::make_unique<host::HostedPlugin>(pluginPath());
-        ASSERT_TRUE(plugin->loaded()) << plugin->error();
+        HostedEditorTest::SetUp();
+        if (!hostReady()) return;
+        fs::remove(vaultFile()); // whatever opening wrote
+        plugin->requests.clear();
+    }
+    void beforeEditorOpens() override {
         plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
         plugin->dispatch(vst::effMainsChanged, 0, 1);
         for (int i = 0; i < kParamCount; ++i)
             defaults[i] = plugin->getParameter(i);
-        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
-        ASSERT_TRUE(x->watchChild());
-        ASSERT_GT(x->firstDrawing([this] { idle(); }), 0);
-        fs::remove(vaultFile()); // whatever opening wrote
-        plugin->requests.clear();
-    }
-    void TearDown() override {
-        if (plugin) {
-            plugin->dispatch(vst::effEditClose);
-            plugin->close();
-        }
-        plugin.reset();
-        XHostTest::TearDown();
-    }
-    virtual std::string pluginPath() { return host::defaultPluginPath(); }
-    // The host's window for the editor: a top-level window of the editor's size.
-    virtual void makeParent() {
-        x->createParent(static_cast<int>(layout::kSurfaceWidth),
-                        static_cast<int>(layout::kSurfaceHeight));
     }
 
-    // A few host idle rounds: the input the server has queued is handled and painted.
-    void idle(int rounds = 4) {
-        for (int i = 0; i < rounds; ++i) {
-            plugin->dispatch(vst::effEditIdle);
-            std::this_thread::sleep_for(8ms);
-        }
-    }
     void move(int px, int py) {
         x->movePointer(px, py);
         idle();
@@ -196,7 +171,6 @@ protected:
     }
 
     test::ConfigHome home; // a fresh per-user folder, so the crash vault starts empty
-    std::unique_ptr<host::HostedPlugin> plugin;
     float defaults[kParamCount] = {};
 };
 

@@ -2,7 +2,7 @@
 // that ends with the editor open: through the built plug-in on a real X server. The faults these
 // guard against are uses of freed memory, which the sanitizer build turns into failures.
 #include "editor/editor_layout.h"
-#include "tests/editor/x_test_host.h"
+#include "tests/editor/hosted_editor.h"
 #include "tools/host/hosted_plugin.h"
 #include "vst/aeffect.h"
 
@@ -38,33 +38,9 @@ constexpr int kBypassX = at(layout::headerLamps[layout::lampBypass].centreX);
 constexpr int kDriveX = at(layout::knobTable[1].x); // a right click resets it
 constexpr int kDriveY = at(layout::knobTable[1].y);
 
-class EditorReentryTest : public test::XHostTest {
+class EditorReentryTest : public test::HostedEditorTest {
 protected:
-    void SetUp() override {
-        XHostTest::SetUp();
-        if (!hostReady()) return;
-        x->createParent(kWidth, kHeight);
-        plugin = std::make_unique<host::HostedPlugin>(host::defaultPluginPath());
-        ASSERT_TRUE(plugin->loaded()) << plugin->error();
-        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, x->parent()), 1);
-        ASSERT_TRUE(x->watchChild());
-        ASSERT_GT(x->firstDrawing([this] { idle(); }), 0);
-    }
-    void TearDown() override {
-        if (plugin) {
-            plugin->onRequest = nullptr;
-            plugin->dispatch(vst::effEditClose);
-            plugin->close();
-        }
-        plugin.reset();
-        XHostTest::TearDown();
-    }
-    void idle(int rounds = 4) {
-        for (int i = 0; i < rounds; ++i) {
-            plugin->dispatch(vst::effEditIdle);
-            std::this_thread::sleep_for(5ms);
-        }
-    }
+    EditorReentryTest() { idlePauseMs = 5; }
     void click(int px, int py, unsigned button = 1) {
         x->movePointer(px, py);
         idle(2);
@@ -72,8 +48,6 @@ protected:
         x->button(button, false);
         idle();
     }
-
-    std::unique_ptr<host::HostedPlugin> plugin;
 };
 
 TEST_F(EditorReentryTest, AHostThatAnswersTheSizeRequestWithANewFrameGetsTheEditorThere) {

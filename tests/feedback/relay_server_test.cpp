@@ -2,6 +2,7 @@
 // the POST goes, its headers and body, and what the cooldown lets through.
 #include "feedback/feedback_capture.h"
 #include "feedback/relay.h"
+#include "tests/support/silent_relay.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,20 @@ TEST(RelayPost, ALongLogIsCutAtNineHundredBytesAndArrivesAsValidJson) {
     const std::string message = body["message"];
     // 899 bytes as sent: the escape pair that would have been split is left out whole.
     EXPECT_EQ(message, "In-Plugin Diagnostic Snapshot | Shield: " + std::string(858, 'x') + "\"");
+}
+
+// With the shipped time-outs (the window test of the relay's thread shortens them): the send
+// gives up on a relay that takes the request and never answers, and the job ends.
+TEST(RelayPost, ARelayThatNeverAnswersIsLeftOnTheTimeOut) {
+    test::SilentRelay relay;
+    ASSERT_GT(relay.port(), 0);
+    std::thread send([&] {
+        runRelayJob(new RelayJob(job("http://127.0.0.1:" + std::to_string(relay.port()), "None")));
+    });
+    const std::string request = relay.takeRequest();
+    EXPECT_EQ(request.rfind("POST /v1/feedback HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_TRUE(relay.clientGaveUp()) << "the send did not end its request";
+    send.join();
 }
 
 TEST(RelayPost, OnlyHttpAndHttpsUrlsAreUsed) {

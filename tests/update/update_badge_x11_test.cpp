@@ -192,7 +192,7 @@ TEST_F(BadgeClickOnX, TheCheckOpensThePanelWithWhatItFoundAndTheChoiceIsCarriedO
             XTranslateCoordinates(display_, panel, DefaultRootWindow(display_),
                                   static_cast<int>(300 * scale), static_cast<int>(288 * scale), &px,
                                   &py, &child);
-            x_->movePointer(px, py);
+            x_->movePointer(px - x_->originX(), py - x_->originY());
             idle();
             x_->button(1, true);
             x_->button(1, false);

@@ -85,15 +85,16 @@ public: // the cases' actions reach the helpers too
                XGetWindowAttributes(display_, panel_->windowId(), &a) != 0 &&
                a.map_state == IsViewable;
     }
-    // The panel's top-left corner on the screen.
+    // The panel's top-left corner on the screen, from the test host's origin (where the host's
+    // window sits).
     std::pair<int, int> position() {
         int x = 0, y = 0;
         ::Window child = 0;
         XTranslateCoordinates(display_, panel_->windowId(), DefaultRootWindow(display_), 0, 0, &x,
                               &y, &child);
-        return {x, y};
+        return {x - host_->originX(), y - host_->originY()};
     }
-    // A design point of the panel on the screen.
+    // A design point of the panel on the screen, from the origin.
     std::pair<int, int> screenPoint(int designX, int designY) {
         const auto [x, y] = position();
         return {x + static_cast<int>(designX * scale_ + scale_ / 2),
