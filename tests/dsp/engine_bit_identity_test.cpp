@@ -203,37 +203,48 @@ Drift driftBetween(const StereoBuffer& a, const StereoBuffer& b) {
     return {std::sqrt(sum / samples), static_cast<double>(outliers) / samples, largest};
 }
 
-TEST(EngineBitIdentity, OutputStaysWithinInaudibleDriftOfTheReferenceEngine) {
+// One setting (the worst case or a factory program) a case, so that the settings' renders run
+// side by side; each under every rate and block size, the signal turning with each render.
+class EngineDrift : public ::testing::TestWithParam<int> {};
+
+TEST_P(EngineDrift, OutputStaysWithinInaudibleDriftOfTheReferenceEngine) {
     const Signal signals[] = {Signal::BassAndNoise, Signal::Sweep, Signal::LoudNoise};
-    int index = 0;
+    const int setting = GetParam();
+    constexpr int kRendersPerSetting = 3 * 4;
+    int index = (setting - kWorstCase) * kRendersPerSetting;
     Drift widest;
-    for (int setting = kWorstCase; setting < 30; ++setting)
-        for (const double rate : {44100.0, 48000.0, 96000.0})
-            for (const int block : {1, 37, 512, 4096}) {
-                const Signal kind = signals[index++ % 3];
-                const StereoBuffer out = render(setting, kind, block, rate);
-                EngineRig rig(rate);
-                loadSetting(rig, setting);
-                float values[reference_engine::kParamCount];
-                for (int i = 0; i < reference_engine::kParamCount; ++i)
-                    values[i] = rig.get(i);
-                const StereoBuffer input = makeSignal(kind, static_cast<int>(rate * 0.4), rate);
-                StereoBuffer expected(input.frames());
-                reference_engine::render(values, input.left.data(), input.right.data(),
-                                         expected.left.data(), expected.right.data(),
-                                         input.frames(), block, rate, 128.0);
-                const Drift d = driftBetween(out, expected);
-                const std::string name = caseName({setting, kind, block, rate}) + " (largest " +
-                                         std::to_string(d.largest) + ")";
-                EXPECT_LE(d.rms, kDriftRmsLimit) << name;
-                EXPECT_LE(d.outlierShare, kDriftOutlierShare) << name;
-                widest = {std::max(widest.rms, d.rms),
-                          std::max(widest.outlierShare, d.outlierShare),
-                          std::max(widest.largest, d.largest)};
-            }
-    std::printf("widest drift over all cases: RMS %.3g, outlier share %.3g, largest %.3g\n",
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const int block : {1, 37, 512, 4096}) {
+            const Signal kind = signals[index++ % 3];
+            const StereoBuffer out = render(setting, kind, block, rate);
+            EngineRig rig(rate);
+            loadSetting(rig, setting);
+            float values[reference_engine::kParamCount];
+            for (int i = 0; i < reference_engine::kParamCount; ++i)
+                values[i] = rig.get(i);
+            const StereoBuffer input = makeSignal(kind, static_cast<int>(rate * 0.4), rate);
+            StereoBuffer expected(input.frames());
+            reference_engine::render(values, input.left.data(), input.right.data(),
+                                     expected.left.data(), expected.right.data(), input.frames(),
+                                     block, rate, 128.0);
+            const Drift d = driftBetween(out, expected);
+            const std::string name = caseName({setting, kind, block, rate}) + " (largest " +
+                                     std::to_string(d.largest) + ")";
+            EXPECT_LE(d.rms, kDriftRmsLimit) << name;
+            EXPECT_LE(d.outlierShare, kDriftOutlierShare) << name;
+            widest = {std::max(widest.rms, d.rms), std::max(widest.outlierShare, d.outlierShare),
+                      std::max(widest.largest, d.largest)};
+        }
+    std::printf("widest drift of the setting: RMS %.3g, outlier share %.3g, largest %.3g\n",
                 widest.rms, widest.outlierShare, widest.largest);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, EngineDrift, ::testing::Range(kWorstCase, 30),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == kWorstCase
+                                        ? std::string("worst")
+                                        : "program" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace tavren::test
