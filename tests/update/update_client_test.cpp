@@ -767,8 +767,9 @@ TEST_F(UpdateClientTest, PostSendsBodyAndHeadersAndReportsTheStatus) {
             "POST /status/202/" + mark_ + "\tapplication/json\t" + kUserAgent + "\t{\"a\":1}")
             seen = true;
     EXPECT_TRUE(seen);
+    // The phases' sum bounds the request: a server that never answers costs the test a second.
     const std::string silent = servers().origin(plain) + "/silent/" + mark_;
-    EXPECT_EQ(hooks().post(silent.c_str(), "{}", "", 1000), 0);
+    EXPECT_EQ(hooks().post(silent.c_str(), "{}", "", 250), 0);
 }
 
 } // namespace
