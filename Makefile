@@ -31,9 +31,11 @@ windows-tests: deps
 test-windows: windows-tests build
 	@ctest --preset windows-tests -j $(JOBS)
 
+# Only the fuzz targets and what they link; the plug-in library itself is not fuzzed.
+FUZZ_TARGETS := fuzz_apply_chunk fuzz_manifest_reader fuzz_ini_reader fuzz_url_split
 build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz -j $(JOBS)
+	@cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 
 fuzz: build-fuzz
 	@FUZZ_JOBS=$(JOBS) bash scripts/run-fuzz.sh build/fuzz
@@ -46,7 +48,8 @@ test-asan: build-asan
 	@ctest --preset asan -j $(JOBS)
 
 # The tests labelled "threaded" (several host threads at once, the audio thread beside them)
-# under ThreadSanitizer; only what they need is built.
+# under ThreadSanitizer; only what they need is built (one test program, which is why the preset
+# precompiles no test headers: making the header would cost more than it saves).
 TSAN_TARGETS := TavrenGrind shell_threads_test
 build-tsan: deps
 	@cmake --preset tsan >/dev/null

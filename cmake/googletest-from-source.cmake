@@ -11,6 +11,12 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(BUILD_SHARED_LIBS OFF)
 add_subdirectory(${TAVREN_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# Its code generation at the build's -O3 took twice as long as at -Og, the level of the test
+# programs themselves (tests/CMakeLists.txt); what it runs is the tests' bookkeeping.
+foreach(library gtest gtest_main gmock gmock_main)
+  target_compile_options(${library} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+endforeach()
+
 # Recent GoogleTest releases name their targets GTest::... themselves.
 foreach(library gtest gtest_main gmock gmock_main)
   if(NOT TARGET GTest::${library})

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format lld
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxtst-dev libxdamage-dev

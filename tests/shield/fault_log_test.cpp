@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,15 +39,15 @@ TEST_F(FaultLogTest, EntryIsTheSevenLinesAndCreatesItsFolders) {
     logFault("ProcessReplacing", &fault);
 
     const std::string text = tavren::test::readFile(logPath());
-    const std::regex expected(tavren::test::withSystemLineEnds(
+    const std::string expected = tavren::test::withSystemLineEnds(
         "\\[\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\] \\[TAVREN HOST SHIELD ACTIVE\\]\n"
         "  Plugin:    TavrenGrind\n"
         "  Component: ProcessReplacing\n"
         "  Exception: 0xC0000005 \\(EXCEPTION_ACCESS_VIOLATION\\)\n"
         "  Address:   0x00007F12AB00CD34\n"
         "  Thread ID: 48879 \\(0xBEEF\\)\n"
-        "  Action:    DAW SHIELDED\\. Auto-bypassed cleanly without host crash\\.\n\n"));
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+        "  Action:    DAW SHIELDED\\. Auto-bypassed cleanly without host crash\\.\n\n");
+    EXPECT_TRUE(tavren::test::matchesWhole(text, expected)) << text;
 }
 
 // The text of local time at a moment, in the log's own format, which sorts as time does.

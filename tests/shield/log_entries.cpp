@@ -26,6 +26,10 @@ std::string withSystemLineEnds(const std::string& text) {
     return out;
 }
 
+bool matchesWhole(const std::string& text, const std::string& pattern) {
+    return std::regex_match(text, std::regex(pattern));
+}
+
 FaultLog parseFaultLog(const std::string& text) {
     // No line may end differently: [^\r\n] keeps a stray CR out of the captured fields.
     static const std::regex kEntry(withSystemLineEnds(

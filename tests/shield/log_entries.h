@@ -31,4 +31,8 @@ FaultLog parseFaultLog(const std::string& text);
 // text with every LF replaced by the system's text line end.
 std::string withSystemLineEnds(const std::string& text);
 
+// Whether the whole text matches the (ECMAScript) regular expression. The regular expressions
+// are compiled into this library only: they cost a test's compile seconds.
+bool matchesWhole(const std::string& text, const std::string& pattern);
+
 } // namespace tavren::test
