@@ -8,6 +8,7 @@
 // baseline of x86-64, is all it asks of the processor.
 #pragma once
 
+#include "dsp/quarter_turns.h"
 #include "dsp/tanh4.h"
 
 #include <bit>
@@ -20,26 +21,19 @@ namespace tavren {
 
 namespace sin4_detail {
 
-using Double2 = double __attribute__((vector_size(16)));
-using Int2 = std::int64_t __attribute__((vector_size(16)));
+using quarter_turns::Double2;
+using quarter_turns::Int2;
 
-// Within this, the quadrant q stays below 2^20, so q times each of the first two parts of pi/2
-// below (30 significant bits each) is exact.
+// Within this, the quadrant q stays below 2^20, so the reduction by quarter turns is exact.
 constexpr double kLargest = 1.0e6;
 constexpr float kLargestF = 1.0e6f;
 
 // Both lanes' sines; quadrant and reduced argument as in a scalar sine.
 inline Double2 sin2(Double2 x) noexcept {
-    constexpr double kTwoOverPi = 0.6366197723675814;
-    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer
-    constexpr double kHalfPi1 = 1.570796325802803;        // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3
-    constexpr double kHalfPi2 = 9.920935791635221e-10;
-    constexpr double kHalfPi3 = 5.170182981794105e-19;
-    const Double2 shifted = x * kTwoOverPi + kRoundingShift;
-    const Double2 q = shifted - kRoundingShift;
+    const quarter_turns::Reduced reduced = quarter_turns::reduce(x);
     // The low bits of the shifted value's mantissa hold q modulo 4.
-    const Int2 quadrant = std::bit_cast<Int2>(shifted);
-    const Double2 r = ((x - q * kHalfPi1) - q * kHalfPi2) - q * kHalfPi3;
+    const Int2 quadrant = std::bit_cast<Int2>(reduced.shifted);
+    const Double2 r = reduced.r;
     const Double2 r2 = r * r;
     const Double2 sinR =
         r + r * r2 *

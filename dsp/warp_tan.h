@@ -7,6 +7,8 @@
 // gives the same bits whether its neighbour is another frame's warp or a copy of its own.
 #pragma once
 
+#include "dsp/quarter_turns.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -14,19 +16,13 @@ namespace tavren {
 
 namespace warp_tan_detail {
 
-using Double2 = double __attribute__((vector_size(16)));
-using Int2 = std::int64_t __attribute__((vector_size(16)));
+using quarter_turns::Double2;
+using quarter_turns::Int2;
 
 // tan x for 0 <= x <= 1.45 (the largest warp argument is pi 0.46 = 1.4451).
 inline Double2 tan2(Double2 x) noexcept {
-    constexpr double kTwoOverPi = 0.6366197723675814;
-    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer
-    constexpr double kHalfPi1 = 1.570796325802803;        // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3
-    constexpr double kHalfPi2 = 9.920935791635221e-10;
-    constexpr double kHalfPi3 = 5.170182981794105e-19;
-    const Double2 shifted = x * kTwoOverPi + kRoundingShift;
-    const Double2 q = shifted - kRoundingShift; // 0 below pi/4, 1 above
-    const Double2 r = ((x - q * kHalfPi1) - q * kHalfPi2) - q * kHalfPi3;
+    const quarter_turns::Reduced reduced = quarter_turns::reduce(x); // q is 0 below pi/4, 1 above
+    const Double2 r = reduced.r;
     const Double2 r2 = r * r;
     const Double2 sinR =
         r +
@@ -46,7 +42,7 @@ inline Double2 tan2(Double2 x) noexcept {
                                                          r2 * (-1.1470745597729725e-11 +
                                                                r2 * 4.779477332387385e-14)))))));
     // Above pi/4, tan(r + pi/2) = -cos r / sin r.
-    const Int2 above = -(std::bit_cast<Int2>(shifted) & 1);
+    const Int2 above = -(std::bit_cast<Int2>(reduced.shifted) & 1);
     const Int2 sinBits = std::bit_cast<Int2>(sinR), cosBits = std::bit_cast<Int2>(cosR);
     const Int2 minusCosBits = std::bit_cast<Int2>(-cosR);
     const Double2 num = std::bit_cast<Double2>((minusCosBits & above) | (sinBits & ~above));
