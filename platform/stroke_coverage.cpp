@@ -48,6 +48,15 @@ float denseLevels(float* line, std::uint8_t* levels, int first, int stop) {
     return _mm_cvtss_f32(carry);
 }
 
+// The set bits of a word by halving sums: the standard library's count is a call into the
+// compiler's runtime unless the build may assume the processor's own instruction.
+inline int bitCount(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 // Source-over of a premultiplied colour through 8-bit levels onto premultiplied pixels, rounded
 // as the drawing service rounds a solid colour through a mask: the colour times the level,
 // then the pixel times the complement of that alpha, each product divided by 255 to the
@@ -121,8 +130,8 @@ RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points
         if (!finite(p)) return {};
 
     // Consecutive equal points make no segment (a flat cap of zero length draws nothing).
-    std::vector<Vec> at;
-    at.reserve(points.size());
+    std::vector<Vec>& at = points_;
+    at.clear();
     for (const PointF& p : points) {
         const Vec v{p.x, p.y};
         if (at.empty() || v.x != at.back().x || v.y != at.back().y) at.push_back(v);
@@ -131,8 +140,10 @@ RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points
 
     const double half = static_cast<double>(width) / 2.0;
     const std::size_t segments = at.size() - 1;
-    std::vector<Vec> along(segments); // unit directions
-    std::vector<double> length(segments);
+    std::vector<Vec>& along = along_;
+    std::vector<double>& length = lengths_;
+    along.resize(segments);
+    length.resize(segments);
     for (std::size_t i = 0; i < segments; ++i) {
         const double dx = at[i + 1].x - at[i].x;
         const double dy = at[i + 1].y - at[i].y;
@@ -148,7 +159,8 @@ RectI StrokeCoverage::cover(const AffineMap& map, std::span<const PointF> points
     // bright tips. A corner whose inner crossing lies beyond either segment's length keeps
     // whole segments and a separate join piece.
     corners_.assign(at.size(), Corner{});
-    std::vector<double> usedAtStart(segments, 0.0); // length the start corner took
+    std::vector<double>& usedAtStart = usedAtStart_;
+    usedAtStart.assign(segments, 0.0);
     for (std::size_t j = 1; j + 1 < at.size(); ++j) {
         const Vec u = along[j - 1];
         const Vec v = along[j];
@@ -429,8 +441,12 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
 }
 
 void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
-    for (int row = 0; row < region_.height(); ++row)
-        rowLevels(row, mask + static_cast<std::ptrdiff_t>(row) * stride);
+    const auto w = static_cast<std::size_t>(region_.width());
+    for (int row = 0; row < region_.height(); ++row) {
+        std::uint8_t* line = mask + static_cast<std::ptrdiff_t>(row) * stride;
+        std::memset(line, 0, w);
+        rowLevels(row, line);
+    }
     region_ = {};
 }
 
@@ -460,7 +476,6 @@ void StrokeCoverage::blendOver(std::uint32_t* pixels, int stride, std::uint32_t 
 
 int StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
     const int w = region_.width();
-    std::fill(levels, levels + w, std::uint8_t{0});
     const int first = rowBounds_[static_cast<std::size_t>(row)].first;
     const int end = rowBounds_[static_cast<std::size_t>(row)].end;
     if (first >= end) return 0;
@@ -474,7 +489,7 @@ int StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
     const int lastWord = (end - 1) >> 6;
     int touchedCount = 0;
     for (int word = firstWord; word <= lastWord; ++word)
-        touchedCount += std::popcount(words[word]);
+        touchedCount += bitCount(words[word]);
     float sum = 0.0f;
     if (touchedCount * 4 >= end - first) {
         // A row the edges cross all along (a trace of noise): every cell, four at a time.
@@ -489,6 +504,7 @@ int StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
         std::fill(line + stop, line + end, 0.0f);
         return stop;
     }
+    if (first < w) std::fill(levels + first, levels + std::min(end, w), std::uint8_t{0});
     // Between two touched cells the running sum stays as it is: a run inside the stroke
     // (or along a flat edge that covers every pixel of it in part) takes one level.
     std::uint8_t level = 0;

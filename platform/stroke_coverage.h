@@ -69,12 +69,18 @@ private:
         int first = 0;
         int end = 0;
     };
-    // Writes the levels of one row of the region and empties its cells. Returns the end of
-    // the levels that may not be zero (those from the row's first touched cell up to it): 0
-    // for a row that holds no coverage.
+    // Writes the levels of one row of the region from its first touched cell and empties its
+    // cells; the levels outside are left as they were. Returns the end of the levels written:
+    // 0 for a row that holds no coverage.
     int rowLevels(int row, std::uint8_t* levels);
     void markCells(RowBounds& row, std::uint64_t* words, int first, int end);
 
+    // The stroke's points, without repeats, and its segments' unit directions, lengths and
+    // the length each one's start corner took; kept between strokes with the cells.
+    std::vector<Vec> points_;
+    std::vector<Vec> along_;
+    std::vector<double> lengths_;
+    std::vector<double> usedAtStart_;
     std::vector<Corner> corners_;
     std::vector<Vec> pieces_; // the corners of every piece of one stroke, in pixels
     std::vector<std::uint32_t> pieceSizes_;
