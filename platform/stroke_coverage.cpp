@@ -434,8 +434,38 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     const int wholeEnd = std::max(floorOf(bottom), wholeFirst);
     const int rowEnd = ceilOf(bottom);
     if (row < wholeFirst) partRow(row++);
-    for (; row < wholeEnd; ++row)
-        crossRow(row, 1.0f, std::clamp(x + step, 0.0f, right));
+    while (row < wholeEnd) {
+        float next = std::clamp(x + step, 0.0f, right);
+        const int cell = floorOf(std::min(x, next));
+        if (ceilOf(std::max(x, next)) > cell + 1 || (cell & 63) == 63) {
+            crossRow(row, 1.0f, next);
+            ++row;
+            continue;
+        }
+        // A steep edge stays in one column for many rows: those rows touch the same two cells
+        // and the same bits, so the run goes down the column with the row step's arithmetic
+        // and none of its cases.
+        const auto loFloor = static_cast<float>(cell);
+        float* line = cells + static_cast<std::size_t>(row) * rowCells + cell;
+        std::uint64_t* word = touched + static_cast<std::size_t>(row) * rowWords +
+                              static_cast<std::size_t>(cell >> 6);
+        const std::uint64_t bits = std::uint64_t{3} << (cell & 63);
+        for (;;) {
+            const float inside = 0.5f * (x + next) - loFloor;
+            line[0] += sign - sign * inside;
+            line[1] += sign * inside;
+            RowBounds& rowBounds = bounds[row];
+            rowBounds.first = std::min(rowBounds.first, cell);
+            rowBounds.end = std::max(rowBounds.end, cell + 2);
+            *word |= bits;
+            x = next;
+            if (++row >= wholeEnd) break;
+            line += rowCells;
+            word += rowWords;
+            next = std::clamp(x + step, 0.0f, right);
+            if (floorOf(std::min(x, next)) != cell || ceilOf(std::max(x, next)) > cell + 1) break;
+        }
+    }
     for (; row < rowEnd; ++row)
         partRow(row);
 }
