@@ -87,8 +87,10 @@ std::string savedToText(bool developerMode, const std::string& reportPath, const
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     if (home.size() > 1 && reportPath.size() > home.size() &&
-        reportPath.compare(0, home.size(), home) == 0 && reportPath[home.size()] == '/')
-        return "~" + reportPath.substr(home.size());
+        reportPath.compare(0, home.size(), home) == 0 && reportPath[home.size()] == '/') {
+        std::string shown = "~";
+        return shown.append(reportPath, home.size());
+    }
     return reportPath;
 #endif
 }
