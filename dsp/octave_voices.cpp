@@ -10,6 +10,12 @@ OctaveConstants octaveConstants(float sub1, float sub2, float octUp, float fs) n
     c.sub1 = clampUnit(sub1);
     c.sub2 = clampUnit(sub2);
     c.octUp = clampUnit(octUp);
+    c.sub1On = c.sub1 > kVoiceOffBelow;
+    c.sub2On = c.sub2 > kVoiceOffBelow;
+    c.octUpOn = c.octUp > kVoiceOffBelow;
+    c.sub1Gain = 0.72f * c.sub1;
+    c.sub2Gain = 0.7f * c.sub2;
+    c.octUpGain = 0.58f * c.octUp;
     c.octaveNorm = 1.0f / (1.0f + 0.35f * (c.sub1 + c.sub2 + c.octUp));
     c.squareCoeff = cornerCoefficient(1005.3097f, fs); // 2 pi 160 Hz
     c.window = PitchShifter::windowSamples(fs);

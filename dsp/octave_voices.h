@@ -18,6 +18,14 @@ struct OctaveConstants {
     float sub1 = 0.0f;
     float sub2 = 0.0f;
     float octUp = 0.0f;
+    // Whether each voice sounds, and its gain into the sum: block constants, so the frames of a
+    // chunk only test and multiply.
+    bool sub1On = false;
+    bool sub2On = false;
+    bool octUpOn = false;
+    float sub1Gain = 0.0f;  // 0.72 sub1
+    float sub2Gain = 0.0f;  // 0.7 sub2
+    float octUpGain = 0.0f; // 0.58 octUp
     float octaveNorm = 1.0f;
     float squareCoeff = 0.0f; // 160 Hz smoothing of the flip-flop square
     double window = 512.0;    // shifter window in samples
@@ -87,7 +95,7 @@ inline std::int32_t tapReach(double window) noexcept {
 
 // Whether any voice reads the ring this block.
 inline bool octaveVoicesOn(const OctaveConstants& c) noexcept {
-    return c.sub1 > kVoiceOffBelow || c.sub2 > kVoiceOffBelow || c.octUp > kVoiceOffBelow;
+    return c.sub1On || c.sub2On || c.octUpOn;
 }
 
 // The driven signal of count frames into the voices' ring, written every sample, also while
@@ -112,13 +120,13 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, std::int32_t newestS
                            float gateEnvelope, const OctaveConstants& c) noexcept {
     const auto newest = static_cast<double>(newestSlot);
     Stereo y = d;
-    if (c.sub1 > kVoiceOffBelow) {
+    if (c.sub1On) {
         const Stereo v = s.sub1.shift<true>(s.ring, c.sub1Step, c.window, newest, s.sub1Fades);
-        const float g = 0.72f * c.sub1;
+        const float g = c.sub1Gain;
         y[0] += v[0] * g;
         y[1] += v[1] * g;
     }
-    if (c.sub2 > kVoiceOffBelow) {
+    if (c.sub2On) {
         const Stereo v = s.sub2.shift<true>(s.ring, c.sub2Step, c.window, newest, s.sub2Fades);
         const float mono = (d[0] + d[1]) * 0.5f;
         if (s.flipPrevMono <= 0.0f && mono > 0.0f) s.flipSign = -s.flipSign;
@@ -126,13 +134,13 @@ inline Stereo octaveVoices(OctaveState& s, const Stereo& d, std::int32_t newestS
         s.flipSquareLowpass +=
             (s.flipSign * gateEnvelope * 0.65f - s.flipSquareLowpass) * c.squareCoeff;
         const float sq = 0.35f * s.flipSquareLowpass;
-        const float g = 0.7f * c.sub2;
+        const float g = c.sub2Gain;
         y[0] += (0.65f * v[0] + sq) * g;
         y[1] += (0.65f * v[1] + sq) * g;
     }
-    if (c.octUp > kVoiceOffBelow) {
+    if (c.octUpOn) {
         const Stereo v = s.octUp.shift<false>(s.ring, c.octUpStep, c.window, newest, s.octUpFades);
-        const float g = 0.58f * c.octUp;
+        const float g = c.octUpGain;
         y[0] += v[0] * g;
         y[1] += v[1] * g;
     }
