@@ -54,8 +54,10 @@ inline Stereo outputClip(OutputState& s, const LogCoshTable& table, const Stereo
     constexpr auto kBits = std::bit_cast<std::uint32_t>(kOutputClipK);
     const std::array<AdaaTerm, 2>& term = s.clipTerm;
     const Stereo& prev = s.outputClipPrev;
+    // Every term of the master is made with k = kOutputClipK, here or by adaaTanh below, so its
+    // kBits need no test.
     const bool termsKept = std::isfinite(x[0]) && std::isfinite(x[1]) && term[0].valid &&
-                           term[1].valid && term[0].kBits == kBits && term[1].kBits == kBits &&
+                           term[1].valid &&
                            term[0].xBits == std::bit_cast<std::uint32_t>(prev[0]) &&
                            term[1].xBits == std::bit_cast<std::uint32_t>(prev[1]);
     if (termsKept) {
@@ -65,8 +67,12 @@ inline Stereo outputClip(OutputState& s, const LogCoshTable& table, const Stereo
         const Double2 d = xd - p;
         const Double2 m = (xd + p) * 0.5;
         const Double2 u = kk * xd;
-        const Double2 a = u < 0.0 ? -u : u;
-        const Long2 common = ((d < 0.0 ? -d : d) >= 0.0001) & (a < 10.0);
+        // Magnitudes by clearing the sign bit: one operation, where a choice by sign takes a
+        // comparison and three. A zero's sign is lost in the table's sum either way.
+        constexpr Long2 kMagnitude = {0x7fffffffffffffff, 0x7fffffffffffffff};
+        const Double2 a = std::bit_cast<Double2>(std::bit_cast<Long2>(u) & kMagnitude);
+        const Double2 dMagnitude = std::bit_cast<Double2>(std::bit_cast<Long2>(d) & kMagnitude);
+        const Long2 common = (dMagnitude >= 0.0001) & (a < 10.0);
         if (common[0] != 0 && common[1] != 0) {
             const std::int32_t i0 =
                 static_cast<std::int32_t>(a[0] * LogCoshTable::kPointsPerUnit + 0.5);
@@ -85,10 +91,9 @@ inline Stereo outputClip(OutputState& s, const LogCoshTable& table, const Stereo
             s.clipTerm[0] = {std::bit_cast<std::uint32_t>(x[0]), kBits, fx[0], true};
             s.clipTerm[1] = {std::bit_cast<std::uint32_t>(x[1]), kBits, fx[1], true};
             s.outputClipPrev = x;
-            const auto finite = [](double value) {
-                return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
-            };
-            return {finite(y[0]), finite(y[1])};
+            // Finite inputs, finite kept terms and |d| >= 0.0001 leave y finite, so adaaTanh's
+            // last check can never fire here.
+            return {static_cast<float>(y[0]), static_cast<float>(y[1])};
         }
     }
     return {adaaTanh(table, x[0], s.outputClipPrev[0], kOutputClipK, &s.clipTerm[0]),
