@@ -53,13 +53,13 @@ struct FixedRatioVoice {
         } else {
             if (phase < 0.0) phase += 1.0;
         }
-        const float fade = PitchShifter::memoFade(memo, static_cast<float>(phase));
+        const FadeGains gains = PitchShifter::memoFade(memo, static_cast<float>(phase));
         double phase2 = phase + 0.5;
         if (phase2 >= 1.0) phase2 -= 1.0;
         const TapRing::Taps taps =
             ring.readTapsWithin(newest - (window * phase + PitchShifter::kShortestDelay),
                                 newest - (window * phase2 + PitchShifter::kShortestDelay));
-        return PitchShifter::crossfade(taps, fade);
+        return PitchShifter::crossfade(taps, gains);
     }
 };
 

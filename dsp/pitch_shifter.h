@@ -18,10 +18,16 @@ namespace tavren {
 // The raised-cosine fade of a shifter whose phase moves by a fixed step: its phases come round
 // again cycle after cycle with the same bits, so each fade is kept with the exact bits of its
 // phase, in a slot picked by where the phase lies in the cycle. A hit is the very value cos gives.
+// The two gains of a cross-fade: tap 1 at the fade, tap 2 at 1 - fade.
+struct FadeGains {
+    float tap1 = 0.0f;
+    float tap2 = 1.0f;
+};
+
 struct FadeMemo {
     static constexpr std::int32_t kSlots = 8192; // above every fixed step's slots per cycle
     std::array<std::uint32_t, kSlots> phaseBits; // a NaN pattern marks a slot as empty
-    std::array<float, kSlots> fade{};
+    std::array<FadeGains, kSlots> gains{};       // both, so a hit needs no subtraction
 
     FadeMemo() { phaseBits.fill(0xffffffffu); }
 };
@@ -84,8 +90,9 @@ public:
         while (phase < 0.0)
             phase += 1.0;
         const auto phaseF = static_cast<float>(phase);
-        const float fade = memo != nullptr ? memoFade(*memo, phaseF) : fadeAt(phaseF);
-        return crossfadeTaps(newestSlot(writeIndex), window, fade);
+        const FadeGains gains =
+            memo != nullptr ? memoFade(*memo, phaseF) : fadeGains(fadeAt(phaseF));
+        return crossfadeTaps(newestSlot(writeIndex), window, gains);
     }
 
     // The slot written last, as a position, for a write index.
@@ -95,26 +102,29 @@ public:
 
     // Each tap is silent at the moment its delay wraps. The fade is a gain on float audio, so it
     // is computed in single precision; the phase itself stays double for the tap delays.
-    Stereo crossfadeTaps(double newest, double window, float fade) const noexcept {
+    Stereo crossfadeTaps(double newest, double window, FadeGains gains) const noexcept {
         double phase2 = phase + 0.5;
         if (phase2 >= 1.0) phase2 -= 1.0;
         const Taps taps = readTapsWithin(newest - (window * phase + kShortestDelay),
                                          newest - (window * phase2 + kShortestDelay));
-        return crossfade(taps, fade);
+        return crossfade(taps, gains);
     }
 
-    // Tap 2 at 1 - fade plus tap 1 at fade, both channels at once: lanes 0 and 1 of the result
-    // are tap2 * (1 - fade) + tap1 * fade, the same operations on the same values as one
-    // channel at a time.
-    static Stereo crossfade(Taps taps, float fade) noexcept {
-        const Taps tap2 = __builtin_shufflevector(taps, taps, 2, 3, 2, 3);
-        const Taps sum = tap2 * (1.0f - fade) + taps * fade;
+    // Tap 2 at 1 - fade plus tap 1 at fade, both channels at once: all four taps times their
+    // gains in one product, then lanes 0 and 1 are tap2 * (1 - fade) + tap1 * fade, the same
+    // operations on the same values as one channel at a time (the sum's order is immaterial:
+    // a floating-point addition commutes exactly).
+    static Stereo crossfade(Taps taps, FadeGains gains) noexcept {
+        const Taps weighted = taps * Taps{gains.tap1, gains.tap1, gains.tap2, gains.tap2};
+        const Taps sum = weighted + __builtin_shufflevector(weighted, weighted, 2, 3, 2, 3);
         return {sum[0], sum[1]};
     }
 
     static float fadeAt(float phase) noexcept { return (1.0f - std::cos(kTwoPi * phase)) * 0.5f; }
 
-    static float memoFade(FadeMemo& memo, float phase) noexcept {
+    static FadeGains fadeGains(float fade) noexcept { return {fade, 1.0f - fade}; }
+
+    static FadeGains memoFade(FadeMemo& memo, float phase) noexcept {
         // phase may round up to 1 in single precision; the mask keeps the slot inside.
         const auto i = static_cast<std::size_t>(
             static_cast<std::int32_t>(phase * static_cast<float>(FadeMemo::kSlots)) &
@@ -122,9 +132,9 @@ public:
         const auto bits = std::bit_cast<std::uint32_t>(phase);
         if (memo.phaseBits[i] != bits) {
             memo.phaseBits[i] = bits;
-            memo.fade[i] = fadeAt(phase);
+            memo.gains[i] = fadeGains(fadeAt(phase));
         }
-        return memo.fade[i];
+        return memo.gains[i];
     }
 
     // Both taps of both channels in one go: lanes tap1 A, tap1 B, tap2 A, tap2 B. Every lane does
