@@ -19,20 +19,36 @@ struct PreToneState {
 
 PreToneConstants preToneConstants(float fs) noexcept;
 
-// preToneSmoothed is the smoothed PreTone, 0.5 flat.
-inline Stereo preTone(PreToneState& s, Stereo g, float preToneSmoothed,
-                      const PreToneConstants& c) noexcept {
+// The lean of a smoothed PreTone (0.5 flat): a chunk constant while its smoother rests.
+struct PreToneTilt {
+    float t;      // -1 dark to 1 bright
+    float amount; // 0.85 t
+    bool flat;    // within the dead zone around 0.5
+};
+
+inline PreToneTilt preToneTilt(float preToneSmoothed) noexcept {
     const float t = (preToneSmoothed - 0.5f) * 2.0f;
-    const bool flat = (t < 0.0f ? -t : t) <= 0.01f;
-    const float amount = 0.85f * t;
+    return {t, 0.85f * t, (t < 0.0f ? -t : t) <= 0.01f};
+}
+
+inline Stereo preTone(PreToneState& s, Stereo g, const PreToneTilt& tilt,
+                      const PreToneConstants& c) noexcept {
+    const float t = tilt.t;
+    const float amount = tilt.amount;
     const PreToneLanes x{g[0], g[1], 0.0f, 0.0f};
     // The split runs also while flat, so leaving the dead zone starts from a settled state.
     s.preToneLow += (x - s.preToneLow) * c.toneCoeff;
-    if (flat) return g;
+    if (tilt.flat) return g;
     const PreToneLanes low = s.preToneLow;
     const PreToneLanes high = x - low;
     const PreToneLanes y = t >= 0.0f ? x + amount * high : x - amount * (low - high);
     return {y[0], y[1]};
+}
+
+// preToneSmoothed is the smoothed PreTone, 0.5 flat.
+inline Stereo preTone(PreToneState& s, Stereo g, float preToneSmoothed,
+                      const PreToneConstants& c) noexcept {
+    return preTone(s, g, preToneTilt(preToneSmoothed), c);
 }
 
 } // namespace tavren

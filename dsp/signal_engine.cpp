@@ -268,17 +268,25 @@ void SignalEngine::processChunk(const float* in0, const float* in1, float* out0,
         sectionCurvesPerFrame(count, c);
     }
 
-    for (std::int32_t i = 0; i < count; ++i) {
-        FrameValues& f = frame[i];
-        // 3. Sub keep low band of the dry input.
-        f.lowBand = subKeepLowBand(subKeep, f.dry, c.subKeep);
-        // 4. Gate detector.
-        gateDetect(gate, f.dry, c.gate);
-        f.gateEnvelope = gate.gateEnvelope;
-        // 7. Gate gain.
-        const Stereo x = gateApply(gate, f.dry);
-        // 8. Pre-tone.
-        f.x = tavren::preTone(preTone, x, smoothedAt(i).preToneSmoothed, c.preTone);
+    const auto inputSteps = [&](auto tiltAt) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            FrameValues& f = frame[i];
+            // 3. Sub keep low band of the dry input.
+            f.lowBand = subKeepLowBand(subKeep, f.dry, c.subKeep);
+            // 4. Gate detector.
+            gateDetect(gate, f.dry, c.gate);
+            f.gateEnvelope = gate.gateEnvelope;
+            // 7. Gate gain.
+            const Stereo x = gateApply(gate, f.dry);
+            // 8. Pre-tone.
+            f.x = tavren::preTone(preTone, x, tiltAt(i), c.preTone);
+        }
+    };
+    if (settled) {
+        const PreToneTilt tilt = preToneTilt(smoothedChunk_[0].preToneSmoothed);
+        inputSteps([&tilt](std::int32_t) -> const PreToneTilt& { return tilt; });
+    } else {
+        inputSteps([this](std::int32_t i) { return preToneTilt(smoothedAt(i).preToneSmoothed); });
     }
     // 9. Drive.
     driveChunk(count, c);

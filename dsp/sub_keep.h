@@ -12,7 +12,9 @@ constexpr float kSubKeepOffBelow = 0.005f;
 
 struct SubKeepConstants {
     float subKeep = 0.0f;
-    float subKeepG = 0.0f; // trapezoidal one-pole at 110 Hz
+    float subKeepG = 0.0f;      // trapezoidal one-pole at 110 Hz
+    bool subKeepOn = false;     // above kSubKeepOffBelow
+    float stereoLowGain = 0.0f; // 0.85 subKeep, the share of each channel's low band taken out
 };
 
 // Both channels of each of the two one-poles side by side: lane 0 L, lane 1 R, lanes 2 and 3 stay
@@ -50,9 +52,9 @@ inline SubKeepLow subKeepLowBand(SubKeepState& s, const Stereo& dry,
 }
 
 inline Stereo subKeepApply(Stereo x, const SubKeepLow& band, const SubKeepConstants& c) noexcept {
-    if (c.subKeep <= kSubKeepOffBelow) return x;
+    if (!c.subKeepOn) return x;
     for (std::size_t ch = 0; ch < 2; ++ch)
-        x[ch] = x[ch] - 0.85f * c.subKeep * band.low[ch] + c.subKeep * band.monoLow;
+        x[ch] = x[ch] - c.stereoLowGain * band.low[ch] + c.subKeep * band.monoLow;
     return x;
 }
 
