@@ -37,9 +37,11 @@ OutputConstants outputConstants(float fs) noexcept;
 // The linear output gain for the normalised Output: -18 dB to +12 dB.
 float outputGainTarget(float outputParam) noexcept;
 
+// A sample within the limit, which is nearly every one, takes a single test.
 inline float safetyClamp(float x) noexcept {
-    if (!std::isfinite(x)) return 0.0f;
-    return x < -kOutputLimit ? -kOutputLimit : (x > kOutputLimit ? kOutputLimit : x);
+    if (std::fabs(x) <= kOutputLimit) return x;
+    if (!std::isfinite(x)) return 0.0f; // NaN fails the test above too
+    return x < 0.0f ? -kOutputLimit : kOutputLimit;
 }
 
 // Both channels of the master clipper, in two double lanes where both take the common path (the

@@ -23,8 +23,9 @@ inline float readParam(const ParamValues& params, int id) noexcept {
 constexpr float kDryLimit = 1.0e6f; // 120 dB above full scale
 
 inline float drySample(float x) noexcept {
-    if (!std::isfinite(x)) return 0.0f;
-    return x < -kDryLimit ? -kDryLimit : (x > kDryLimit ? kDryLimit : x);
+    if (std::fabs(x) <= kDryLimit) return x;
+    if (!std::isfinite(x)) return 0.0f; // NaN fails the test above too
+    return x < 0.0f ? -kDryLimit : kDryLimit;
 }
 
 inline void raisePeak(float& peak, float x) noexcept {

@@ -679,6 +679,28 @@ TEST(SubKeep, FullSettingMakesTheLowEndMono) {
 
 // --- Output stage ------------------------------------------------------------------------------
 
+// The last clamp before the host: within the limit a sample passes with its bits (signed zero and
+// denormals included), beyond it stops at the limit with its sign, and what is no number is
+// silence.
+TEST(OutputStage, SafetyClampPassesLimitsAndSilencesWhatIsNoNumber) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float justAbove = std::nextafter(kOutputLimit, 2.0f);
+    struct Case {
+        float in;
+        float out;
+    };
+    for (const Case c :
+         {Case{0.0f, 0.0f}, Case{-0.0f, -0.0f}, Case{1e-40f, 1e-40f}, Case{0.7f, 0.7f},
+          Case{-1.2f, -1.2f}, Case{kOutputLimit, kOutputLimit}, Case{-kOutputLimit, -kOutputLimit},
+          Case{justAbove, kOutputLimit}, Case{-justAbove, -kOutputLimit}, Case{3e38f, kOutputLimit},
+          Case{-3e38f, -kOutputLimit}, Case{inf, 0.0f}, Case{-inf, 0.0f},
+          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+          Case{-std::numeric_limits<float>::quiet_NaN(), 0.0f}})
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(safetyClamp(c.in)),
+                  std::bit_cast<std::uint32_t>(c.out))
+            << "input " << c.in;
+}
+
 // The master clipper takes both channels in two lanes where it can and falls back to the clipper
 // channel by channel otherwise; either way every sample has the bits the clipper alone gives.
 TEST(OutputStage, BothChannelsClipWithTheBitsOfTheClipperChannelByChannel) {
