@@ -36,31 +36,43 @@ std::int32_t ulpsApart(float a, float b) {
     return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b));
 }
 
-// The four-lane tanh is held to the correctly rounded value, within one unit in the last place
-// where the C library's vector variant serves it; every lane on its own, whatever its neighbours
-// hold, odd in its sign and exactly +-1 far out.
+// The four-lane tanh against the double tanh rounded to float, within one unit in the last place
+// and nearly always on it; every lane on its own, whatever its neighbours hold, odd in its sign,
+// exactly +-1 far out and at infinity, tiny arguments their own tanh, a NaN kept.
 TEST(Tanh4, EachLaneIsTheRoundedTanhOfItsOwnInput) {
-#ifdef TAVREN_VECTOR_TANH
     constexpr std::int32_t kAllowedUlps = 1;
-#else
-    constexpr std::int32_t kAllowedUlps = 2;
-#endif
     std::int32_t worst = 0;
+    long offByOne = 0, lanes = 0;
     for (float x = 1e-6f; x < 12.0f; x *= 1.0001f) {
         const Float4 in{x, -x, 0.5f * x, 3.0f};
         const Float4 out = tanh4(in);
         for (int lane = 0; lane < 4; ++lane) {
             const auto rounded = static_cast<float>(std::tanh(static_cast<double>(in[lane])));
-            worst = std::max(worst, ulpsApart(out[lane], rounded));
+            const std::int32_t apart = ulpsApart(out[lane], rounded);
+            worst = std::max(worst, apart);
+            offByOne += apart == 1;
+            ++lanes;
         }
         ASSERT_EQ(out[1], -out[0]) << "x = " << x;
     }
     EXPECT_LE(worst, kAllowedUlps);
+    EXPECT_LT(offByOne, lanes / 10000) << "of " << lanes;
     const Float4 ends = tanh4(Float4{0.0f, 20.0f, -20.0f, 1e-30f});
     EXPECT_EQ(ends[0], 0.0f);
     EXPECT_EQ(ends[1], 1.0f);
     EXPECT_EQ(ends[2], -1.0f);
     EXPECT_EQ(ends[3], 1e-30f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const Float4 far = tanh4(Float4{inf, -inf, -0.0f, 9.5f});
+    EXPECT_EQ(far[0], 1.0f);
+    EXPECT_EQ(far[1], -1.0f);
+    EXPECT_TRUE(std::signbit(far[2]));
+    EXPECT_EQ(far[3], 1.0f);
+    const Float4 withNaN =
+        tanh4(Float4{0.5f, std::numeric_limits<float>::quiet_NaN(), 2.0f, -1.0f});
+    EXPECT_TRUE(std::isnan(withNaN[1]));
+    EXPECT_LE(ulpsApart(withNaN[0], static_cast<float>(std::tanh(0.5))), 2);
+    EXPECT_LE(ulpsApart(withNaN[3], static_cast<float>(std::tanh(-1.0))), 2);
 }
 
 // The warp tangent against the double tangent rounded to float, over a spread of the floats of
