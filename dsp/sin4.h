@@ -38,41 +38,66 @@ constexpr float kFastLargest = 4096.0f;
 constexpr double kLargest = 1.0e6;
 constexpr float kLargestF = 1.0e6f;
 
+// The fast path's constants, each a whole register.
+struct alignas(16) FastConstants {
+    Float4 twoOverPi, roundingShift;
+    Float4 halfPi1, halfPi2, halfPi3, halfPi4;
+    Float4 sin3, sin5, sin7;
+    Float4 cos2, cos4, cos6, cos8, one;
+};
+
+constexpr Float4 splat(float c) noexcept {
+    return Float4{c, c, c, c};
+}
+
+inline constexpr FastConstants kFast{
+    splat(0.636619772f),
+    splat(12582912.0f), // 1.5 * 2^23: rounds to an integer
+    // pi/2 in four parts: the first two are its first 24 bits, so m - q (part 1) - q (part 2)
+    // is exact, and the third has 12 bits, so its product with q is too.
+    splat(0x1.92p0f),
+    splat(0x1.fb4p-12f),
+    splat(0x1.444p-24f),
+    splat(0x1.68c234p-39f),
+    // Fitted for least relative error on |r| <= pi/4: the sine within 3.8e-9, the cosine within
+    // 1.2e-10.
+    splat(-0.166666552f),
+    splat(0.0083321603f),
+    splat(-0.000195152083f),
+    splat(-0.5f),
+    splat(0.0416666456f),
+    splat(-0.00138873153f),
+    splat(2.44330731e-05f),
+    splat(1.0f),
+};
+
 // sin m for 0 <= m <= kFastLargest, four lanes; the sign of each lane's input is given back in
 // sign (its sign bit alone), so the result is odd.
 inline Float4 sinFast(Float4 m, Int4 sign) noexcept {
-    constexpr float kTwoOverPi = 0.636619772f;
-    constexpr float kRoundingShift = 12582912.0f; // 1.5 * 2^23: rounds to an integer
-    // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3 + kHalfPi4: the first two are its first 24 bits, so
-    // m - q kHalfPi1 - q kHalfPi2 is exact, and kHalfPi3 has 12 bits, so q kHalfPi3 is too.
-    constexpr float kHalfPi1 = 0x1.92p0f;
-    constexpr float kHalfPi2 = 0x1.fb4p-12f;
-    constexpr float kHalfPi3 = 0x1.444p-24f;
-    constexpr float kHalfPi4 = 0x1.68c234p-39f;
-    const Float4 shifted = m * kTwoOverPi + kRoundingShift;
-    const Float4 q = shifted - kRoundingShift;
-    const Float4 u = (m - q * kHalfPi1) - q * kHalfPi2;
-    const Float4 p3 = q * kHalfPi3;
+    // Read through a pointer the compiler cannot see into, so that each constant is an operand
+    // from memory: seeing the values, GCC rebuilds every one from a scalar at each call, two
+    // instructions apiece.
+    const FastConstants* k = &kFast;
+    asm("" : "+r"(k));
+    const Float4 shifted = m * k->twoOverPi + k->roundingShift;
+    const Float4 q = shifted - k->roundingShift;
+    const Float4 u = (m - q * k->halfPi1) - q * k->halfPi2;
+    const Float4 p3 = q * k->halfPi3;
     // The reduced argument is r + rLow: r the float nearest, rLow what the subtraction rounded
     // off (exact, as |u| >= |p3|) less the last part. Without rLow, r's own rounding would put
     // a lane two units off where the sine lies just below a power of two.
     const Float4 r = u - p3;
-    const Float4 rLow = ((u - r) - p3) - q * kHalfPi4;
-    // Fitted for least relative error on |r| <= pi/4: the sine within 3.8e-9, the cosine within
-    // 1.2e-10. sin(r + rLow) = sin r + rLow cos r and cos(r + rLow) = cos r - rLow sin r to what
-    // a float holds; the sine takes rLow for rLow cos r, which leaves out at most 0.15 of a unit
-    // of r.
+    const Float4 rLow = ((u - r) - p3) - q * k->halfPi4;
+    // sin(r + rLow) = sin r + rLow cos r and cos(r + rLow) = cos r - rLow sin r to what a float
+    // holds; the sine takes rLow for rLow cos r, which leaves out at most 0.15 of a unit of r.
     const Float4 r2 = r * r;
-    const Float4 sinR =
-        r + (r * r2 * (-0.166666552f + r2 * (0.0083321603f + r2 * -0.000195152083f)) + rLow);
+    const Float4 sinR = r + (r * r2 * (k->sin3 + r2 * (k->sin5 + r2 * k->sin7)) + rLow);
     const Float4 cosR =
-        1.0f +
-        (r2 * (-0.5f + r2 * (0.0416666456f + r2 * (-0.00138873153f + r2 * 2.44330731e-05f))) -
-         r * rLow);
+        k->one + (r2 * (k->cos2 + r2 * (k->cos4 + r2 * (k->cos6 + r2 * k->cos8))) - r * rLow);
     // The low bits of shifted hold q: odd quadrants take the cosine, quadrants 2 and 3 flip the
     // sign.
     const Int4 quadrant = std::bit_cast<Int4>(shifted);
-    const Int4 useCos = -(quadrant & 1);
+    const Int4 useCos = (quadrant << 31) >> 31;
     const Int4 picked =
         (std::bit_cast<Int4>(cosR) & useCos) | (std::bit_cast<Int4>(sinR) & ~useCos);
     return std::bit_cast<Float4>(picked ^ (((quadrant << 30) ^ sign) & INT32_MIN));
