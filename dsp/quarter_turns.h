@@ -17,15 +17,28 @@ struct Reduced {
     Double2 r;
 };
 
-inline Reduced reduce(Double2 x) noexcept {
-    constexpr double kTwoOverPi = 0.6366197723675814;
-    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer
-    constexpr double kHalfPi1 = 1.570796325802803;        // pi/2 = kHalfPi1 + kHalfPi2 + kHalfPi3
-    constexpr double kHalfPi2 = 9.920935791635221e-10;
-    constexpr double kHalfPi3 = 5.170182981794105e-19;
-    const Double2 shifted = x * kTwoOverPi + kRoundingShift;
-    const Double2 q = shifted - kRoundingShift;
-    return {shifted, ((x - q * kHalfPi1) - q * kHalfPi2) - q * kHalfPi3};
+// The reduction's constants, each a whole register, so that a caller can hand them over from
+// memory.
+struct alignas(16) Constants {
+    Double2 twoOverPi;
+    Double2 roundingShift; // 1.5 * 2^52: rounds to an integer
+    Double2 halfPi1;       // pi/2 = halfPi1 + halfPi2 + halfPi3
+    Double2 halfPi2;
+    Double2 halfPi3;
+};
+
+inline constexpr Constants kConstants{
+    Double2{0.6366197723675814, 0.6366197723675814},
+    Double2{6755399441055744.0, 6755399441055744.0},
+    Double2{1.570796325802803, 1.570796325802803},
+    Double2{9.920935791635221e-10, 9.920935791635221e-10},
+    Double2{5.170182981794105e-19, 5.170182981794105e-19},
+};
+
+inline Reduced reduce(Double2 x, const Constants& c = kConstants) noexcept {
+    const Double2 shifted = x * c.twoOverPi + c.roundingShift;
+    const Double2 q = shifted - c.roundingShift;
+    return {shifted, ((x - q * c.halfPi1) - q * c.halfPi2) - q * c.halfPi3};
 }
 
 } // namespace tavren::quarter_turns

@@ -28,25 +28,51 @@ using quarter_turns::Int2;
 constexpr double kLargest = 1.0e6;
 constexpr float kLargestF = 1.0e6f;
 
+// The series' coefficients and the reduction's constants, each a whole register.
+struct alignas(16) Sin2Constants {
+    quarter_turns::Constants reduction;
+    Double2 sin3, sin5, sin7, sin9, sin11;
+    Double2 cos2, cos4, cos6, cos8, cos10, cos12, one;
+};
+
+constexpr Double2 splat(double c) noexcept {
+    return Double2{c, c};
+}
+
+inline constexpr Sin2Constants kSin2{
+    quarter_turns::kConstants,
+    splat(-0.16666666666666666),
+    splat(0.008333333333333333),
+    splat(-1.984126984126984e-4),
+    splat(2.7557319223985893e-6),
+    splat(-2.505210838544172e-8),
+    splat(-0.5),
+    splat(4.1666666666666664e-2),
+    splat(-1.388888888888889e-3),
+    splat(2.48015873015873e-5),
+    splat(-2.755731922398589e-7),
+    splat(2.08767569878681e-9),
+    splat(1.0),
+};
+
 // Both lanes' sines; quadrant and reduced argument as in a scalar sine.
 inline Double2 sin2(Double2 x) noexcept {
-    const quarter_turns::Reduced reduced = quarter_turns::reduce(x);
+    // Read through a pointer the compiler cannot see into, so that each constant is an operand
+    // from memory: seeing the values, GCC rebuilds every one from a scalar at each call, two
+    // instructions apiece. The arithmetic is the same.
+    const Sin2Constants* k = &kSin2;
+    asm("" : "+r"(k));
+    const quarter_turns::Reduced reduced = quarter_turns::reduce(x, k->reduction);
     // The low bits of the shifted value's mantissa hold q modulo 4.
     const Int2 quadrant = std::bit_cast<Int2>(reduced.shifted);
     const Double2 r = reduced.r;
     const Double2 r2 = r * r;
     const Double2 sinR =
-        r + r * r2 *
-                (-0.16666666666666666 +
-                 r2 * (0.008333333333333333 +
-                       r2 * (-1.984126984126984e-4 +
-                             r2 * (2.7557319223985893e-6 + r2 * -2.505210838544172e-8))));
+        r + r * r2 * (k->sin3 + r2 * (k->sin5 + r2 * (k->sin7 + r2 * (k->sin9 + r2 * k->sin11))));
     const Double2 cosR =
-        1.0 +
-        r2 * (-0.5 + r2 * (4.1666666666666664e-2 +
-                           r2 * (-1.388888888888889e-3 +
-                                 r2 * (2.48015873015873e-5 +
-                                       r2 * (-2.755731922398589e-7 + r2 * 2.08767569878681e-9)))));
+        k->one +
+        r2 * (k->cos2 +
+              r2 * (k->cos4 + r2 * (k->cos6 + r2 * (k->cos8 + r2 * (k->cos10 + r2 * k->cos12)))));
     // Odd quadrants take the cosine; quadrants 2 and 3 flip the sign.
     const Int2 useCos = -(quadrant & 1);
     const Int2 picked =
