@@ -1,8 +1,9 @@
 // Four single-precision hyperbolic tangents in one call, for the drive's fold and the LP24's
 // stage between its sections. All four lanes are worked in one single-precision register, on
 // the magnitude of x, in three pieces chosen lane by lane:
+// - below 2^-12, x itself;
 // - below 0.5493 (where tanh reaches 1/2), the odd polynomial x + x^3 p(x^2): x itself is the
-//   leading term, so tiny arguments give themselves and the correction stays small;
+//   leading term, so the correction stays small;
 // - up to 1.125, a polynomial of degree 7 about 0.84375 whose constant term is carried in two
 //   floats, since rounding it to one would already cost half a unit in the last place;
 // - beyond, 1 - 2 / (exp(2|x|) + 1), where the quotient is small enough (below 0.2) that its
@@ -34,6 +35,10 @@ constexpr Float4 splat(float c) noexcept {
 struct Tanh4Constants {
     Float4 signBit;
     Float4 clamp; // tanh |x| is 1 in float from 9.01 on; exp(2 |x|) stays far inside the floats
+    // Below this, tanh x rounds to x. The pieces work on arguments raised to it, so that no
+    // square or power of a small argument falls among the subnormal floats, whose arithmetic
+    // costs the processor many times a normal operation.
+    Float4 tinyEnd;
     // Below smallEnd: x + x^3 (small[0] + x^2 small[1] + ... + x^8 small[4]).
     Float4 small[5];
     Float4 smallEnd;
@@ -53,6 +58,7 @@ struct Tanh4Constants {
 inline constexpr Tanh4Constants kConstants{
     splat(-0.0f),
     splat(9.5f),
+    splat(0x1p-12f),
     {splat(-0.3333331644535064697265625f), splat(0.13332559168338775634765625f),
      splat(-5.3850136697292327880859375e-2f), splat(2.10645459592342376708984375e-2f),
      splat(-6.266039796173572540283203125e-3f)},
@@ -95,13 +101,16 @@ inline Float4 tanh4(Float4 x) noexcept {
     const Float4 ax = std::bit_cast<Float4>(
         _mm_min_ps(_mm_andnot_ps(signBit, v), std::bit_cast<__m128>(c.clamp)));
 
-    const Float4 x2 = ax * ax;
-    const Float4 small =
-        ax +
-        (ax * x2) * (c.small[0] +
-                     x2 * (c.small[1] + x2 * (c.small[2] + x2 * (c.small[3] + x2 * c.small[4]))));
+    const Float4 a = std::bit_cast<Float4>(
+        _mm_max_ps(std::bit_cast<__m128>(ax), std::bit_cast<__m128>(c.tinyEnd)));
 
-    const Float4 t = ax - c.middleCentre;
+    const Float4 x2 = a * a;
+    const Float4 small =
+        a +
+        (a * x2) * (c.small[0] +
+                    x2 * (c.small[1] + x2 * (c.small[2] + x2 * (c.small[3] + x2 * c.small[4]))));
+
+    const Float4 t = a - c.middleCentre;
     const Float4 middle =
         c.middleHigh +
         (c.middleLow +
@@ -111,7 +120,7 @@ inline Float4 tanh4(Float4 x) noexcept {
                         t * (c.middle[3] +
                              t * (c.middle[4] + t * (c.middle[5] + t * c.middle[6])))))));
 
-    const Float4 twice = ax + ax;
+    const Float4 twice = a + a;
     // k sits in the low bits of shifted; moving them into the exponent scales exp(r) by 2^k.
     const Float4 shifted = twice * c.overLn2 + c.roundingShift;
     const Float4 k = shifted - c.roundingShift;
@@ -126,6 +135,7 @@ inline Float4 tanh4(Float4 x) noexcept {
     Int4 y = std::bit_cast<Int4>(middle);
     y ^= (ax < c.smallEnd) & (std::bit_cast<Int4>(small) ^ y);
     y ^= (ax >= c.middleEnd) & (std::bit_cast<Int4>(large) ^ y);
+    y ^= (ax < c.tinyEnd) & (std::bit_cast<Int4>(ax) ^ y);
     const __m128 signed_ = _mm_or_ps(std::bit_cast<__m128>(y), _mm_and_ps(v, signBit));
     return std::bit_cast<Float4>(_mm_or_ps(signed_, _mm_cmpunord_ps(v, v)));
 }
