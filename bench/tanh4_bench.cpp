@@ -35,7 +35,7 @@ void Tanh4Throughput(benchmark::State& state) {
 }
 BENCHMARK(Tanh4Throughput);
 
-// Each argument is 2.5 times the tangent before, so the chain moves over all three pieces.
+// Each argument is 2.5 times the tangent before, so the chain moves over the whole range.
 void Tanh4Latency(benchmark::State& state) {
     constexpr int kChain = 1024;
     Float4 y{0.3f, -0.7f, 1.1f, 2.0f};
