@@ -39,6 +39,10 @@ make_prefix() {
     local started
     started=$(date +%s)
     wineboot -i >"$prefix.log" 2>&1
+    # The tests' X servers run no window manager. Wine hands its top-level windows to one by
+    # default and then waits up to a second at every map and unmap for an answer that never
+    # comes; windows it keeps to itself are placed and shown at once.
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$prefix.log" 2>&1
     wineserver -w
     # Debian's Wine does not load the fonts it ships (package fonts-wine); the prefix gets its
     # own copies.
