@@ -78,16 +78,9 @@ void blendRow(std::uint32_t* pixels, const std::uint8_t* levels, int count, std:
                                                   _MM_SHUFFLE(3, 3, 3, 3));
         return std::pair{src, times(dst, _mm_xor_si128(alpha, full))};
     };
-    const bool opaque = (colour >> 24) == 0xFF;
     const auto blendFour = [&](int at) {
         std::uint32_t four;
         std::memcpy(&four, levels + at, sizeof four);
-        if (four == 0) return;
-        if (four == 0xFFFFFFFFu && opaque) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at),
-                             _mm_set1_epi32(static_cast<int>(colour)));
-            return;
-        }
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
         __m128i spread = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
         spread = _mm_unpacklo_epi16(spread, spread); // l0 l0 l1 l1 l2 l2 l3 l3
