@@ -265,7 +265,6 @@ void StrokeCoverage::begin(RectI region) {
     const std::size_t cells = rows * static_cast<std::size_t>(rowCells_);
     // writeMask leaves every cell it read at zero, so cells only grow here.
     if (cells_.size() < cells) cells_.resize(cells, 0.0f);
-    rowBounds_.assign(rows, RowBounds{rowCells_, 0});
     rowWords_ = (static_cast<std::size_t>(rowCells_) + 63) / 64;
     if (touched_.size() < rows * rowWords_) touched_.resize(rows * rowWords_, 0);
 }
@@ -316,9 +315,7 @@ void StrokeCoverage::addEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
-inline void StrokeCoverage::markCells(RowBounds& row, std::uint64_t* words, int first, int end) {
-    row.first = std::min(row.first, first);
-    row.end = std::max(row.end, end);
+inline void StrokeCoverage::markCells(std::uint64_t* words, int first, int end) {
     if (end - first == 2 && (first & 63) != 63) {
         // A steep edge: the pixel it crosses and the one right of it.
         words[first >> 6] |= std::uint64_t{3} << (first & 63);
@@ -369,7 +366,6 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     // members the row step reads, and each row would load those again.
     float* const cells = cells_.data();
     const auto rowCells = static_cast<std::size_t>(rowCells_);
-    RowBounds* const bounds = rowBounds_.data();
     std::uint64_t* const touched = touched_.data();
     const std::size_t rowWords = rowWords_;
 
@@ -408,8 +404,7 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
             line[hiCell] += d * lastArea;
             last = hiCell;
         }
-        markCells(bounds[row], touched + static_cast<std::size_t>(row) * rowWords, loCell,
-                  last + 1);
+        markCells(touched + static_cast<std::size_t>(row) * rowWords, loCell, last + 1);
         x = next;
     };
     // The far end of the edge in each row is clamped: a steep edge that ends a hair past the
@@ -447,9 +442,6 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
             const float inside = 0.5f * (x + next) - loFloor;
             line[0] += sign - sign * inside;
             line[1] += sign * inside;
-            RowBounds& rowBounds = bounds[row];
-            rowBounds.first = std::min(rowBounds.first, cell);
-            rowBounds.end = std::max(rowBounds.end, cell + 2);
             *word |= bits;
             x = next;
             if (++row >= wholeEnd) break;
@@ -468,7 +460,8 @@ void StrokeCoverage::writeMask(std::uint8_t* mask, int stride) {
     for (int row = 0; row < region_.height(); ++row) {
         std::uint8_t* line = mask + static_cast<std::ptrdiff_t>(row) * stride;
         std::memset(line, 0, w);
-        rowLevels(row, line);
+        int first = 0;
+        rowLevels(row, line, first);
     }
     region_ = {};
 }
@@ -479,10 +472,11 @@ void StrokeCoverage::blendOver(std::uint32_t* pixels, int stride, std::uint32_t 
     // One row of levels at a time, while it is still in the cache.
     rowMask_.resize(static_cast<std::size_t>(w));
     for (int row = 0; row < region_.height(); ++row) {
-        const int stop = rowLevels(row, rowMask_.data());
+        int touchedFirst = 0;
+        const int stop = rowLevels(row, rowMask_.data(), touchedFirst);
         if (stop == 0) continue;
         // Levels left of the row's first touched cell and from stop on are zero.
-        const int first = region_.left + rowBounds_[static_cast<std::size_t>(row)].first;
+        const int first = region_.left + touchedFirst;
         const int y = region_.top + row;
         std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         for (const RectI& clip : clips) {
@@ -497,19 +491,27 @@ void StrokeCoverage::blendOver(std::uint32_t* pixels, int stride, std::uint32_t 
     region_ = {};
 }
 
-int StrokeCoverage::rowLevels(int row, std::uint8_t* levels) {
+int StrokeCoverage::rowLevels(int row, std::uint8_t* levels, int& first) {
     const int w = region_.width();
-    const int first = rowBounds_[static_cast<std::size_t>(row)].first;
-    const int end = rowBounds_[static_cast<std::size_t>(row)].end;
-    if (first >= end) return 0;
+    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
+    // The row's bounds from its touched bits: every span an edge marks sets all its cells' bits,
+    // so the lowest and the highest are the first and last cells any edge touched. Keeping
+    // them apart cost two more stores for every row an edge crosses.
+    int firstWord = 0;
+    const int wordCount = static_cast<int>(rowWords_);
+    while (firstWord < wordCount && words[firstWord] == 0)
+        ++firstWord;
+    if (firstWord == wordCount) return 0;
+    int lastWord = wordCount - 1;
+    while (words[lastWord] == 0)
+        --lastWord;
+    first = firstWord * 64 + std::countr_zero(words[firstWord]);
+    const int end = lastWord * 64 + 64 - std::countl_zero(words[lastWord]);
     float* line =
         cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(rowCells_);
-    std::uint64_t* words = touched_.data() + static_cast<std::size_t>(row) * rowWords_;
     const auto levelOf = [](float sum) {
         return static_cast<std::uint8_t>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
     };
-    const int firstWord = first >> 6;
-    const int lastWord = (end - 1) >> 6;
     int touchedCount = 0;
     for (int word = firstWord; word <= lastWord; ++word)
         touchedCount += bitCount(words[word]);

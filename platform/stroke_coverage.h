@@ -64,16 +64,11 @@ private:
     void addPiece(std::span<const Vec> corners);
     void addEdge(double x0, double y0, double x1, double y1);
     void addRowSpan(double y0, double y1, double x0, double x1);
-    // First and one past the last cell a row has touched.
-    struct RowBounds {
-        int first = 0;
-        int end = 0;
-    };
-    // Writes the levels of one row of the region from its first touched cell and empties its
-    // cells; the levels outside are left as they were. Returns the end of the levels written:
-    // 0 for a row that holds no coverage.
-    int rowLevels(int row, std::uint8_t* levels);
-    void markCells(RowBounds& row, std::uint64_t* words, int first, int end);
+    // Writes the levels of one row of the region from its first touched cell (set in first)
+    // and empties its cells; the levels outside are left as they were. Returns the end of the
+    // levels written: 0 for a row that holds no coverage.
+    int rowLevels(int row, std::uint8_t* levels, int& first);
+    static void markCells(std::uint64_t* words, int first, int end);
 
     // The stroke's points, without repeats, and its segments' unit directions, lengths and
     // the length each one's start corner took; kept between strokes with the cells.
@@ -89,8 +84,8 @@ private:
     RectI region_;
     int rowCells_ = 0;
     std::vector<float> cells_; // signed area per pixel, region rows of rowCells_ cells
-    std::vector<RowBounds> rowBounds_;
-    std::vector<std::uint64_t> touched_; // one bit per cell that holds an area
+    // One bit per cell that holds an area; a row's lowest and highest bits are its bounds.
+    std::vector<std::uint64_t> touched_;
     std::size_t rowWords_ = 0;
     std::vector<std::uint8_t> rowMask_; // blendOver's levels of one row
 };
