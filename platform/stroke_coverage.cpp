@@ -434,6 +434,7 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
         // and the same bits, so the run goes down the column with the row step's arithmetic
         // and none of its cases.
         const auto loFloor = static_cast<float>(cell);
+        const float hiFloor = loFloor + 1.0f;
         float* line = cells + static_cast<std::size_t>(row) * rowCells + cell;
         std::uint64_t* word = touched + static_cast<std::size_t>(row) * rowWords +
                               static_cast<std::size_t>(cell >> 6);
@@ -448,7 +449,9 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
             line += rowCells;
             word += rowWords;
             next = std::clamp(x + step, 0.0f, right);
-            if (floorOf(std::min(x, next)) != cell || ceilOf(std::max(x, next)) > cell + 1) break;
+            // x lies within the column, so the row stays in it when next does, unless both sit
+            // on its right side: the floor and ceiling of the row's ends, as float comparisons.
+            if (next < loFloor || next > hiFloor || (next == hiFloor && x == hiFloor)) break;
         }
     }
     for (; row < rowEnd; ++row)
