@@ -60,8 +60,10 @@ inline int bitCount(std::uint64_t v) {
 // Source-over of a premultiplied colour through 8-bit levels onto premultiplied pixels, rounded
 // as the drawing service rounds a solid colour through a mask: the colour times the level,
 // then the pixel times the complement of that alpha, each product divided by 255 to the
-// nearest, the two added with saturation. Four pixels a step; steps the levels leave empty
-// are not touched.
+// nearest, the two added with saturation. Four pixels a step; sixteen empty levels are passed
+// over. Within a step no level is tested: a level of 0 gives the pixel back and a full level of
+// an opaque colour gives the colour, by the same rounding, and over a trace of noise those tests
+// went the unexpected way a third of the time.
 void blendRow(std::uint32_t* pixels, const std::uint8_t* levels, int count, std::uint32_t colour) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(0x80);
