@@ -438,17 +438,17 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
         // three cells, which the run takes with the row step's own sums for them, and the run
         // goes on in the new column: a run of noise lasts only a few rows, and leaving it for
         // the general step at every crossing cost as much as the rows themselves.
-        float* line = cells + static_cast<std::size_t>(row) * rowCells;
-        std::uint64_t* word = touched + static_cast<std::size_t>(row) * rowWords;
+        float* line = cells + static_cast<std::size_t>(row) * rowCells + cell;
+        std::uint64_t* word = touched + static_cast<std::size_t>(row) * rowWords +
+                              static_cast<std::size_t>(cell >> 6);
         auto loFloor = static_cast<float>(cell);
         float hiFloor = loFloor + 1.0f;
         std::uint64_t bits = std::uint64_t{3} << (cell & 63);
-        int cellWord = cell >> 6;
         for (;;) {
             const float inside = 0.5f * (x + next) - loFloor;
-            line[cell] += sign - sign * inside;
-            line[cell + 1] += sign * inside;
-            word[cellWord] |= bits;
+            line[0] += sign - sign * inside;
+            line[1] += sign * inside;
+            *word |= bits;
             x = next;
             if (++row >= wholeEnd) break;
             line += rowCells;
@@ -469,23 +469,24 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
             const float firstArea = 0.5f * s * (1.0f - loPart) * (1.0f - loPart);
             const float hiPart = hi - static_cast<float>(hiCell - 1);
             const float lastArea = 0.5f * s * hiPart * hiPart;
-            line[loCell] += sign * firstArea;
-            line[loCell + 1] += sign * (1.0f - firstArea - lastArea);
-            line[hiCell] += sign * lastArea;
-            word[loCell >> 6] |= std::uint64_t{7} << (loCell & 63);
+            float* const rowStart = line - cell;
+            std::uint64_t* const rowBits = word - (cell >> 6);
+            rowStart[loCell] += sign * firstArea;
+            rowStart[loCell + 1] += sign * (1.0f - firstArea - lastArea);
+            rowStart[hiCell] += sign * lastArea;
+            rowBits[loCell >> 6] |= std::uint64_t{7} << (loCell & 63);
             x = next;
             if (++row >= wholeEnd) break;
-            line += rowCells;
-            word += rowWords;
 
             // The run goes on where the next row lies within one column, as a new run would.
             next = std::clamp(x + step, 0.0f, right);
             cell = floorOf(std::min(x, next));
             if (ceilOf(std::max(x, next)) > cell + 1 || (cell & 63) == 63) break;
+            line = rowStart + rowCells + cell;
+            word = rowBits + rowWords + (cell >> 6);
             loFloor = static_cast<float>(cell);
             hiFloor = loFloor + 1.0f;
             bits = std::uint64_t{3} << (cell & 63);
-            cellWord = cell >> 6;
         }
     }
     for (; row < rowEnd; ++row)
