@@ -426,7 +426,7 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
     if (row < wholeFirst) partRow(row++);
     while (row < wholeEnd) {
         float next = std::clamp(x + step, 0.0f, right);
-        int cell = floorOf(std::min(x, next));
+        const int cell = floorOf(std::min(x, next));
         if (ceilOf(std::max(x, next)) > cell + 1 || (cell & 63) == 63) {
             crossRow(row, 1.0f, next);
             ++row;
@@ -434,16 +434,13 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
         }
         // A steep edge stays in one column for many rows: those rows touch the same two cells
         // and the same bits, so the run goes down the column with the row step's arithmetic
-        // and none of its cases. Where the edge crosses into the next column the row touches
-        // three cells, which the run takes with the row step's own sums for them, and the run
-        // goes on in the new column: a run of noise lasts only a few rows, and leaving it for
-        // the general step at every crossing cost as much as the rows themselves.
+        // and none of its cases.
+        const auto loFloor = static_cast<float>(cell);
+        const float hiFloor = loFloor + 1.0f;
         float* line = cells + static_cast<std::size_t>(row) * rowCells + cell;
         std::uint64_t* word = touched + static_cast<std::size_t>(row) * rowWords +
                               static_cast<std::size_t>(cell >> 6);
-        auto loFloor = static_cast<float>(cell);
-        float hiFloor = loFloor + 1.0f;
-        std::uint64_t bits = std::uint64_t{3} << (cell & 63);
+        const std::uint64_t bits = std::uint64_t{3} << (cell & 63);
         for (;;) {
             const float inside = 0.5f * (x + next) - loFloor;
             line[0] += sign - sign * inside;
@@ -456,37 +453,7 @@ void StrokeCoverage::addRowSpan(double y0, double y1, double x0, double x1) {
             next = std::clamp(x + step, 0.0f, right);
             // x lies within the column, so the row stays in it when next does, unless both sit
             // on its right side: the floor and ceiling of the row's ends, as float comparisons.
-            if (next >= loFloor && next <= hiFloor && (next != hiFloor || x != hiFloor)) continue;
-
-            // The row that crosses into the next column, as the row step's two-column case.
-            const float lo = std::min(x, next);
-            const float hi = std::max(x, next);
-            const int loCell = floorOf(lo);
-            const int hiCell = ceilOf(hi);
-            if (hiCell != loCell + 2 || (loCell & 63) > 61) break;
-            const float s = 1.0f / (hi - lo);
-            const float loPart = lo - static_cast<float>(loCell);
-            const float firstArea = 0.5f * s * (1.0f - loPart) * (1.0f - loPart);
-            const float hiPart = hi - static_cast<float>(hiCell - 1);
-            const float lastArea = 0.5f * s * hiPart * hiPart;
-            float* const rowStart = line - cell;
-            std::uint64_t* const rowBits = word - (cell >> 6);
-            rowStart[loCell] += sign * firstArea;
-            rowStart[loCell + 1] += sign * (1.0f - firstArea - lastArea);
-            rowStart[hiCell] += sign * lastArea;
-            rowBits[loCell >> 6] |= std::uint64_t{7} << (loCell & 63);
-            x = next;
-            if (++row >= wholeEnd) break;
-
-            // The run goes on where the next row lies within one column, as a new run would.
-            next = std::clamp(x + step, 0.0f, right);
-            cell = floorOf(std::min(x, next));
-            if (ceilOf(std::max(x, next)) > cell + 1 || (cell & 63) == 63) break;
-            line = rowStart + rowCells + cell;
-            word = rowBits + rowWords + (cell >> 6);
-            loFloor = static_cast<float>(cell);
-            hiFloor = loFloor + 1.0f;
-            bits = std::uint64_t{3} << (cell & 63);
+            if (next < loFloor || next > hiFloor || (next == hiFloor && x == hiFloor)) break;
         }
     }
     for (; row < rowEnd; ++row)
