@@ -4,12 +4,12 @@
 // products with q are exact.
 #pragma once
 
-#include <cstdint>
+#include "dsp/lanes.h"
 
 namespace tavren::quarter_turns {
 
-using Double2 = double __attribute__((vector_size(16)));
-using Int2 = std::int64_t __attribute__((vector_size(16)));
+using lanes::Double2;
+using lanes::Int2;
 
 struct Reduced {
     // x 2/pi shifted by 1.5 * 2^52: the low bits of its mantissa hold q, so q modulo 4 is there.
@@ -28,11 +28,9 @@ struct alignas(16) Constants {
 };
 
 inline constexpr Constants kConstants{
-    Double2{0.6366197723675814, 0.6366197723675814},
-    Double2{6755399441055744.0, 6755399441055744.0},
-    Double2{1.570796325802803, 1.570796325802803},
-    Double2{9.920935791635221e-10, 9.920935791635221e-10},
-    Double2{5.170182981794105e-19, 5.170182981794105e-19},
+    lanes::splat(0.6366197723675814),    lanes::splat(6755399441055744.0),
+    lanes::splat(1.570796325802803),     lanes::splat(9.920935791635221e-10),
+    lanes::splat(5.170182981794105e-19),
 };
 
 inline Reduced reduce(Double2 x, const Constants& c = kConstants) noexcept {

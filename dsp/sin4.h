@@ -8,14 +8,12 @@
 // baseline of x86-64, is all it asks of the processor.
 #pragma once
 
+#include "dsp/lanes.h"
 #include "dsp/quarter_turns.h"
-#include "dsp/tanh4.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-
-#include <emmintrin.h>
 
 namespace tavren {
 
@@ -35,9 +33,7 @@ struct alignas(16) Sin2Constants {
     Double2 cos2, cos4, cos6, cos8, cos10, cos12, one;
 };
 
-constexpr Double2 splat(double c) noexcept {
-    return Double2{c, c};
-}
+using lanes::splat;
 
 inline constexpr Sin2Constants kSin2{
     quarter_turns::kConstants,
@@ -57,11 +53,7 @@ inline constexpr Sin2Constants kSin2{
 
 // Both lanes' sines; quadrant and reduced argument as in a scalar sine.
 inline Double2 sin2(Double2 x) noexcept {
-    // Read through a pointer the compiler cannot see into, so that each constant is an operand
-    // from memory: seeing the values, GCC rebuilds every one from a scalar at each call, two
-    // instructions apiece. The arithmetic is the same.
-    const Sin2Constants* k = &kSin2;
-    asm("" : "+r"(k));
+    const Sin2Constants* k = &lanes::fromMemory(kSin2);
     const quarter_turns::Reduced reduced = quarter_turns::reduce(x, k->reduction);
     // The low bits of the shifted value's mantissa hold q modulo 4.
     const Int2 quadrant = std::bit_cast<Int2>(reduced.shifted);
@@ -83,16 +75,13 @@ inline Double2 sin2(Double2 x) noexcept {
 } // namespace sin4_detail
 
 inline Float4 sin4(Float4 x) noexcept {
-    using sin4_detail::Double2;
     const __m128 v = std::bit_cast<__m128>(x);
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
     // Beyond the range, or not finite (a NaN fails the comparison).
     if (_mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(sin4_detail::kLargestF))) != 0)
         return Float4{std::sin(x[0]), std::sin(x[1]), std::sin(x[2]), std::sin(x[3])};
-    const Double2 a = sin4_detail::sin2(std::bit_cast<Double2>(_mm_cvtps_pd(v)));
-    const Double2 b = sin4_detail::sin2(std::bit_cast<Double2>(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
-    const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(std::bit_cast<__m128d>(a)),
-                                   _mm_cvtpd_ps(std::bit_cast<__m128d>(b)));
+    const lanes::Widened in = lanes::widen(v);
+    const __m128 y = lanes::narrow(sin4_detail::sin2(in.low), sin4_detail::sin2(in.high));
     // The reduction turns -0 into +0; a zero is its own sine.
     return std::bit_cast<Float4>(_mm_or_ps(y, _mm_and_ps(v, _mm_cmpeq_ps(v, _mm_setzero_ps()))));
 }

@@ -14,27 +14,21 @@
 // std::tanh with the rest of its call.
 #pragma once
 
+#include "dsp/lanes.h"
+
 #include <bit>
 #include <cmath>
-#include <cstdint>
-
-#include <emmintrin.h>
 
 namespace tavren {
 
-using Float4 = float __attribute__((vector_size(16)));
-
 namespace tanh4_detail {
 
-using Double2 = double __attribute__((vector_size(16)));
-using Int2 = std::int64_t __attribute__((vector_size(16)));
+using lanes::Double2;
+using lanes::Int2;
+using lanes::splat;
 
 // tanh |x| is 1 in float from 9.01 on; clamping there keeps exp(2|x|) far inside the doubles.
 constexpr float kClamp = 20.0f;
-
-constexpr Double2 splat(double c) noexcept {
-    return Double2{c, c};
-}
 
 // Each constant a whole register, so that it can be an operand from memory.
 struct alignas(16) Tanh2Constants {
@@ -66,11 +60,7 @@ inline constexpr Tanh2Constants kTanh2{
 
 // tanh y for 0 <= y <= kClamp, both lanes.
 inline Double2 tanh2(Double2 y) noexcept {
-    // Read through a pointer the compiler cannot see into, so that each constant is an operand
-    // from memory: seeing the values, GCC rebuilds every one from a scalar at each call, two
-    // instructions apiece. The arithmetic is the same.
-    const Tanh2Constants* c = &kTanh2;
-    asm("" : "+r"(c));
+    const Tanh2Constants* c = &lanes::fromMemory(kTanh2);
     const Double2 twice = y + y;
     // twice = k ln 2 + r, |r| <= ln 2 / 2; k, at most 58, sits in the low bits of shifted.
     const Double2 shifted = twice * c->overLn2 + c->roundingShift;
@@ -95,18 +85,14 @@ inline Double2 tanh2(Double2 y) noexcept {
 } // namespace tanh4_detail
 
 inline Float4 tanh4(Float4 x) noexcept {
-    using tanh4_detail::Double2;
     const __m128 v = std::bit_cast<__m128>(x);
     if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) != 0)
         return Float4{std::tanh(x[0]), std::tanh(x[1]), std::tanh(x[2]), std::tanh(x[3])};
     const __m128 sign = _mm_and_ps(v, _mm_set1_ps(-0.0f));
     const __m128 magnitude =
         _mm_min_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(tanh4_detail::kClamp));
-    const Double2 a = tanh4_detail::tanh2(std::bit_cast<Double2>(_mm_cvtps_pd(magnitude)));
-    const Double2 b = tanh4_detail::tanh2(
-        std::bit_cast<Double2>(_mm_cvtps_pd(_mm_movehl_ps(magnitude, magnitude))));
-    const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(std::bit_cast<__m128d>(a)),
-                                   _mm_cvtpd_ps(std::bit_cast<__m128d>(b)));
+    const lanes::Widened in = lanes::widen(magnitude);
+    const __m128 y = lanes::narrow(tanh4_detail::tanh2(in.low), tanh4_detail::tanh2(in.high));
     return std::bit_cast<Float4>(_mm_or_ps(y, sign));
 }
 
